@@ -1,0 +1,44 @@
+# Finds the JUCE 8 tree the plug-in builds against and adds it to the build.
+#
+# Order: -DVORTELLINE_JUCE_DIR=..., then the JUCE_DIR environment variable,
+# then the pinned Debian source package fetched by scripts/fetch-juce.sh into
+# the user's cache.  The tree is added with add_subdirectory: an installed
+# Debian JUCE config points at system paths and is not usable from here.
+
+set(VORTELLINE_JUCE_DIR "" CACHE PATH "Path to a JUCE 8 source tree (empty: fetch the pinned one)")
+
+if(NOT VORTELLINE_JUCE_DIR AND DEFINED ENV{JUCE_DIR})
+    set(VORTELLINE_JUCE_DIR "$ENV{JUCE_DIR}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
+endif()
+
+if(NOT VORTELLINE_JUCE_DIR)
+    find_program(VORTELLINE_BASH bash)
+    if(NOT VORTELLINE_BASH)
+        message(FATAL_ERROR "No JUCE tree: bash is needed to fetch one. "
+                            "Point the build at JUCE 8 with -DVORTELLINE_JUCE_DIR=/path/to/JUCE.")
+    endif()
+    execute_process(COMMAND "${VORTELLINE_BASH}" "${CMAKE_CURRENT_LIST_DIR}/../scripts/fetch-juce.sh"
+                    OUTPUT_VARIABLE fetched_tree
+                    ERROR_VARIABLE fetch_error
+                    RESULT_VARIABLE fetch_result
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT fetch_result EQUAL 0)
+        string(STRIP "${fetch_error}" fetch_error)
+        message(FATAL_ERROR "${fetch_error}")
+    endif()
+    set(VORTELLINE_JUCE_DIR "${fetched_tree}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
+endif()
+
+if(NOT EXISTS "${VORTELLINE_JUCE_DIR}/modules/juce_audio_processors/juce_audio_processors.h")
+    message(FATAL_ERROR "'${VORTELLINE_JUCE_DIR}' is not a JUCE tree. "
+                        "Point the build at JUCE 8 with -DVORTELLINE_JUCE_DIR=/path/to/JUCE.")
+endif()
+
+file(STRINGS "${VORTELLINE_JUCE_DIR}/CMakeLists.txt" juce_project_line REGEX "^project\\(JUCE VERSION")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" juce_tree_version "${juce_project_line}")
+if(NOT juce_tree_version MATCHES "^8\\.")
+    message(FATAL_ERROR "Vortelline needs JUCE 8; '${VORTELLINE_JUCE_DIR}' holds JUCE '${juce_tree_version}'. "
+                        "Point the build at JUCE 8 with -DVORTELLINE_JUCE_DIR=/path/to/JUCE.")
+endif()
+
+add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

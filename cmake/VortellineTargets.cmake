@@ -1,0 +1,33 @@
+# Build settings shared by every Vortelline target.
+
+# The DSP results are specified to the bit: no fused multiply-add and no
+# fast-math reassociation, whatever the compiler's defaults are.
+function(vortelline_use_exact_float_math target)
+    if(MSVC)
+        target_compile_options(${target} PRIVATE /fp:precise)
+    else()
+        target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+    endif()
+endfunction()
+
+function(vortelline_use_sanitizers target)
+    if(VORTELLINE_SANITIZERS)
+        target_compile_options(${target} PRIVATE -fsanitize=${VORTELLINE_SANITIZERS} -fno-omit-frame-pointer -g)
+        target_link_options(${target} PRIVATE -fsanitize=${VORTELLINE_SANITIZERS})
+    endif()
+endfunction()
+
+# Lets a test or tool link the plug-in's shared code (the very objects the
+# VST3 bundle is made of) and see the same JUCE headers and definitions.
+function(vortelline_link_plugin_code target)
+    target_link_libraries(${target} PRIVATE Vortelline)
+    target_include_directories(${target} PRIVATE
+        "${PROJECT_SOURCE_DIR}"
+        "${JUCE_MODULES_DIR}"
+        "$<TARGET_PROPERTY:Vortelline,INCLUDE_DIRECTORIES>")
+    target_compile_definitions(${target} PRIVATE
+        "$<TARGET_PROPERTY:Vortelline,COMPILE_DEFINITIONS>"
+        "$<TARGET_PROPERTY:Vortelline,INTERFACE_COMPILE_DEFINITIONS>")
+    vortelline_use_exact_float_math(${target})
+    vortelline_use_sanitizers(${target})
+endfunction()

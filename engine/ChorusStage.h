@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// A circular delay line read behind the write position by a swept delay,
+// with first-order all-pass interpolation; writes only the wet signal.
+class ChorusStage
+{
+public:
+    void prepare (double newSampleRate, int samplesPerBlock);
+    void release();
+
+    // modulation[c][i] is the delay in seconds for block channel c and
+    // sample i, between 0 and the longest delay the line is sized for.
+    void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation) noexcept;
+
+    int getDelayLength() const noexcept { return delayLength; }
+    int getWriteIndex() const noexcept { return writeIndex; }
+    float getLastOutput (int channel) const noexcept { return lastOutput[channel]; }
+
+private:
+    static constexpr int maxChannels = 2;
+
+    float readInterpolated (const float* line, int channel, double delaySeconds) noexcept;
+
+    juce::AudioBuffer<float> delayBuffer;
+    double sampleRate = 1.0;
+    double maxDelaySeconds = 0.05;
+    int delayLength = 0;
+    int writeIndex = 0;
+    float lastOutput[maxChannels] {};
+};

@@ -1,0 +1,220 @@
+#include "VortellineAudioProcessor.h"
+
+#include "ParameterIds.h"
+
+namespace
+{
+const juce::Identifier stateTreeType { "VORTELLINE_PARAMS" };
+const juce::Identifier parameterNodeType { "PARAM" };
+const juce::Identifier parameterIdProperty { "id" };
+const juce::Identifier parameterValueProperty { "value" };
+const juce::String pluginName { "Vortelline" };
+const juce::String onlyProgramName { "Default" };
+
+constexpr float rateMin = 0.05f, rateMax = 8.0f, rateInterval = 0.000001f, rateSkew = 0.3f, rateDefault = 0.09f;
+constexpr float phaserDepthMax = 2000.0f, phaserDepthInterval = 1.0f, phaserDepthDefault = 2000.0f;
+constexpr float chorusDepthMax = 0.04f, chorusDepthInterval = 0.00001f, chorusDepthDefault = 0.005f;
+constexpr bool colorDefault = false;
+constexpr float boolThreshold = 0.5f;
+constexpr int parameterVersionHint = 0;
+} // namespace
+
+VortellineAudioProcessor::VortellineAudioProcessor()
+    : parameters (*this, nullptr, stateTreeType, createParameterLayout()),
+      lfo ((double) rateDefault),
+      depth ((double) phaserDepthDefault, (double) chorusDepthDefault),
+      rateTarget ((double) rateDefault),
+      phaserDepthTarget ((double) phaserDepthDefault),
+      chorusDepthTarget ((double) chorusDepthDefault)
+{
+    registerParameterListeners();
+}
+
+VortellineAudioProcessor::~VortellineAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout VortellineAudioProcessor::createParameterLayout()
+{
+    using juce::AudioParameterFloat, juce::AudioParameterBool, juce::NormalisableRange, juce::ParameterID;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { rateParamId, parameterVersionHint }, "Rate",
+                                                       NormalisableRange<float> (rateMin, rateMax, rateInterval, rateSkew),
+                                                       rateDefault));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { phaserDepthParamId, parameterVersionHint }, "Phaser Depth",
+                                                       NormalisableRange<float> (0.0f, phaserDepthMax, phaserDepthInterval, 1.0f),
+                                                       phaserDepthDefault));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { chorusDepthParamId, parameterVersionHint }, "Chorus Depth",
+                                                       NormalisableRange<float> (0.0f, chorusDepthMax, chorusDepthInterval, 1.0f),
+                                                       chorusDepthDefault));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterID { colorParamId, parameterVersionHint }, "Color", colorDefault));
+    return layout;
+}
+
+void VortellineAudioProcessor::registerParameterListeners()
+{
+    const auto xml = parameters.copyState().createXml();
+
+    for (const auto* child : xml->getChildWithTagNameIterator (parameterNodeType.toString()))
+        parameters.addParameterListener (child->getStringAttribute (parameterIdProperty), this);
+}
+
+const juce::String VortellineAudioProcessor::getName() const
+{
+    return pluginName;
+}
+
+void VortellineAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    const auto value = (double) newValue;
+
+    if (parameterID == rateParamId)
+        rateTarget.store (value, std::memory_order_relaxed);
+
+    if (parameterID == phaserDepthParamId)
+        phaserDepthTarget.store (value, std::memory_order_relaxed);
+
+    if (parameterID == chorusDepthParamId)
+        chorusDepthTarget.store (value, std::memory_order_relaxed);
+
+    // The switch follows the parameter's value rather than toggling on every
+    // notification: a host may report the value the switch already has.
+    if (parameterID == colorParamId)
+        phaser.setColorEnabled (newValue >= boolThreshold);
+}
+
+void VortellineAudioProcessor::takeUpSmootherTargets() noexcept
+{
+    lfo.setRateTarget (rateTarget.load (std::memory_order_relaxed));
+    depth.setPhaserDepthTarget (phaserDepthTarget.load (std::memory_order_relaxed));
+    depth.setChorusDepthTarget (chorusDepthTarget.load (std::memory_order_relaxed));
+}
+
+void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // Targets that arrived while stopped are taken up before the smoothers
+    // are reset, so playback starts at them without a ramp.
+    takeUpSmootherTargets();
+
+    phaserDryWet.prepare (samplesPerBlock);
+    chorusDryWet.prepare (samplesPerBlock);
+    lfo.prepare (sampleRate);
+    phaserModulation.setSize (2, samplesPerBlock);
+    chorusModulation.setSize (2, samplesPerBlock);
+    depth.prepare (sampleRate);
+    phaser.prepare (sampleRate);
+    chorus.prepare (sampleRate, samplesPerBlock);
+}
+
+void VortellineAudioProcessor::releaseResources()
+{
+    phaserModulation.setSize (0, 0);
+    chorusModulation.setSize (0, 0);
+    chorus.release();
+}
+
+void VortellineAudioProcessor::silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept
+{
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        block.clear (channel, 0, block.getNumSamples());
+}
+
+void VortellineAudioProcessor::fillModulation (int numSamples) noexcept
+{
+    lfo.generate (phaserModulation, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        chorusModulation.copyFrom (channel, 0, phaserModulation, channel, 0, numSamples);
+
+    depth.shape (phaserModulation, numSamples, ModulationDepth::phaserKey);
+    depth.shape (chorusModulation, numSamples, ModulationDepth::chorusKey);
+
+    for (int channel = 0; channel < 2; ++channel)
+        juce::FloatVectorOperations::min (chorusModulation.getWritePointer (channel),
+                                          chorusModulation.getReadPointer (channel),
+                                          chorusDelayLimitSeconds,
+                                          numSamples);
+}
+
+void VortellineAudioProcessor::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numSamples = block.getNumSamples();
+
+    silenceOutputsWithoutInput (block);
+    takeUpSmootherTargets();
+    fillModulation (numSamples);
+
+    phaserDryWet.captureDry (block);
+    phaser.process (block, phaserModulation, numSamples);
+    phaserDryWet.mixBack (block);
+
+    chorusDryWet.captureDry (block);
+    chorus.process (block, chorusModulation);
+    chorusDryWet.mixBack (block);
+}
+
+juce::AudioProcessorEditor* VortellineAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VortellineAudioProcessor::hasEditor() const { return true; }
+double VortellineAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VortellineAudioProcessor::acceptsMidi() const { return false; }
+bool VortellineAudioProcessor::producesMidi() const { return false; }
+bool VortellineAudioProcessor::isMidiEffect() const { return false; }
+
+int VortellineAudioProcessor::getNumPrograms() { return 1; }
+int VortellineAudioProcessor::getCurrentProgram() { return 0; }
+void VortellineAudioProcessor::setCurrentProgram (int) {}
+
+// Hosts and validators require every program to carry a name.
+const juce::String VortellineAudioProcessor::getProgramName (int index)
+{
+    return index == 0 ? onlyProgramName : juce::String();
+}
+
+void VortellineAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void VortellineAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    const auto xml = parameters.copyState().createXml();
+    copyXmlToBinary (*xml, destination);
+}
+
+void VortellineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepParametersMissingFrom (restored);
+    parameters.replaceState (restored);
+}
+
+// A parameter the restored document does not mention keeps its current value.
+// Left alone, the parameter state would create an empty child for it and
+// reset the parameter to its default, and a later save would not hold it.
+void VortellineAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
+{
+    for (const auto child : parameters.state)
+    {
+        const auto id = child.getProperty (parameterIdProperty).toString();
+        const auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || restored.getChildWithProperty (parameterIdProperty, id).isValid())
+            continue;
+
+        juce::ValueTree kept { parameterNodeType };
+        kept.setProperty (parameterIdProperty, id, nullptr);
+        kept.setProperty (parameterValueProperty, (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        restored.appendChild (kept, nullptr);
+    }
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VortellineAudioProcessor();
+}

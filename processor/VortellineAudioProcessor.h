@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/ChorusStage.h"
+#include "engine/DryWetStage.h"
+#include "engine/ModulationDepth.h"
+#include "engine/PhaserStage.h"
+#include "engine/TriangleLfo.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class VortellineAudioProcessor : public juce::AudioProcessor,
+                                 private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    VortellineAudioProcessor();
+    ~VortellineAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    const TriangleLfo& getLfo() const noexcept { return lfo; }
+    const ModulationDepth& getDepth() const noexcept { return depth; }
+    const ChorusStage& getChorus() const noexcept { return chorus; }
+    bool isColorEnabled() const noexcept { return phaser.isColorEnabled(); }
+
+private:
+    static constexpr float blendGain = 0.6f;
+    static constexpr double chorusDelayLimitSeconds = 0.05;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void registerParameterListeners();
+    void keepParametersMissingFrom (juce::ValueTree& restored) const;
+    void takeUpSmootherTargets() noexcept;
+    void silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept;
+    void fillModulation (int numSamples) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::AudioBuffer<double> phaserModulation;
+    juce::AudioBuffer<double> chorusModulation;
+    DryWetStage phaserDryWet { blendGain };
+    DryWetStage chorusDryWet { blendGain };
+    TriangleLfo lfo;
+    ModulationDepth depth;
+    PhaserStage phaser;
+    ChorusStage chorus;
+
+    // Targets written by parameterChanged on any thread and handed to the
+    // smoothers by the audio thread at the start of the next block.
+    std::atomic<double> rateTarget;
+    std::atomic<double> phaserDepthTarget;
+    std::atomic<double> chorusDepthTarget;
+    static_assert (std::atomic<double>::is_always_lock_free);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortellineAudioProcessor)
+};

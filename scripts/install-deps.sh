@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Vortelline needs,
+# skipping the ones already there. Usage: install-deps.sh [build|test]
+set -euo pipefail
+
+BUILD_PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config dpkg-dev
+    libjpeg-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libasound2-dev
+)
+TEST_PACKAGES=(
+    libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+)
+
+packages=("${BUILD_PACKAGES[@]}")
+if [ "${1:-build}" = "test" ]; then
+    packages+=("${TEST_PACKAGES[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

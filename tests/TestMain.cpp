@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+int main (int argc, char** argv)
+{
+    // The parameter state runs a timer, which wants a message manager.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

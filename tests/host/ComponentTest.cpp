@@ -1,0 +1,217 @@
+#include "HostFixture.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#include <pluginterfaces/vst/vstspeaker.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace
+{
+constexpr ParamID bypassId = 0x62797073;
+constexpr ParamID colorId = 66825;
+
+struct ParameterRow
+{
+    const char* title;
+    ParamID id;
+    int32 stepCount;
+    double defaultValue;
+    int32 flags;
+};
+
+const ParameterRow expectedParameters[] {
+    { "Rate", 2626, 0, std::pow ((0.09 - 0.05) / 7.95, 0.3), ParameterInfo::kCanAutomate },
+    { "Phaser Depth", 2548, 0, 1.0, ParameterInfo::kCanAutomate },
+    { "Chorus Depth", 2145, 0, 0.125, ParameterInfo::kCanAutomate },
+    { "Color", colorId, 1, 0.0, ParameterInfo::kCanAutomate },
+    { "Bypass", bypassId, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass },
+};
+
+SpeakerArrangement arrangementOf (IAudioProcessor& processor, BusDirection direction)
+{
+    SpeakerArrangement arrangement = 0;
+    processor.getBusArrangement (direction, 0, arrangement);
+    return arrangement;
+}
+
+std::string trailerIdentifier (const std::vector<char>& block)
+{
+    constexpr size_t identifierLength = 15;
+    if (block.size() < identifierLength)
+        return {};
+    return std::string (block.end() - identifierLength, block.end());
+}
+} // namespace
+
+using Component = HostFixture;
+
+TEST_F (Component, PublishesFourParametersAndTheBypass)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto infos = plugin->parameterInfos();
+    ASSERT_EQ (infos.size(), std::size (expectedParameters));
+
+    for (size_t i = 0; i < infos.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        SCOPED_TRACE (expected.title);
+        EXPECT_EQ (toUtf8 (infos[i].title), expected.title);
+        EXPECT_EQ (infos[i].id, expected.id);
+        EXPECT_EQ (infos[i].stepCount, expected.stepCount);
+        EXPECT_NEAR (infos[i].defaultNormalizedValue, expected.defaultValue, 1.0e-6);
+        EXPECT_EQ (infos[i].flags, expected.flags);
+        EXPECT_EQ (toUtf8 (infos[i].units), "");
+        EXPECT_EQ (infos[i].unitId, kRootUnitId);
+    }
+}
+
+TEST_F (Component, BusesAreOneStereoMainBusEachWayAndNoEvents)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& component = plugin->component();
+
+    EXPECT_EQ (component.getBusCount (kEvent, kInput), 0);
+    EXPECT_EQ (component.getBusCount (kEvent, kOutput), 0);
+
+    struct Row { BusDirection direction; const char* name; };
+    for (const auto& row : { Row { kInput, "Input" }, Row { kOutput, "Output" } })
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_EQ (component.getBusCount (kAudio, row.direction), 1);
+        BusInfo bus {};
+        ASSERT_EQ (component.getBusInfo (kAudio, row.direction, 0, bus), kResultOk);
+        EXPECT_EQ (toUtf8 (bus.name), row.name);
+        EXPECT_EQ (bus.busType, kMain);
+        EXPECT_EQ (bus.flags, (uint32) BusInfo::kDefaultActive);
+        EXPECT_EQ (bus.channelCount, 2);
+    }
+}
+
+TEST_F (Component, AcceptsOnlyThePreferredChannelConfigurations)
+{
+    struct Case { const char* name; SpeakerArrangement in, out; bool accepted; };
+    const Case cases[] {
+        { "stereo to stereo", SpeakerArr::kStereo, SpeakerArr::kStereo, true },
+        { "stereo to mono", SpeakerArr::kStereo, SpeakerArr::kMono, true },
+        { "mono to mono", SpeakerArr::kMono, SpeakerArr::kMono, true },
+        { "mono to stereo", SpeakerArr::kMono, SpeakerArr::kStereo, true },
+        { "stereo to 5.1", SpeakerArr::kStereo, SpeakerArr::k51, false },
+        { "5.1 to 5.1", SpeakerArr::k51, SpeakerArr::k51, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+        auto& processor = plugin->processor();
+        auto in = c.in, out = c.out;
+
+        const auto result = processor.setBusArrangements (&in, 1, &out, 1);
+
+        EXPECT_EQ (result == kResultTrue, c.accepted);
+        EXPECT_EQ (arrangementOf (processor, kInput), c.accepted ? c.in : SpeakerArr::kStereo);
+        EXPECT_EQ (arrangementOf (processor, kOutput), c.accepted ? c.out : SpeakerArr::kStereo);
+    }
+}
+
+TEST_F (Component, RefusesTwoInputBuses)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& processor = plugin->processor();
+    SpeakerArrangement inputs[] { SpeakerArr::kStereo, SpeakerArr::kStereo };
+    SpeakerArrangement output = SpeakerArr::kStereo;
+
+    EXPECT_NE (processor.setBusArrangements (inputs, 2, &output, 1), kResultTrue);
+    EXPECT_EQ (arrangementOf (processor, kInput), SpeakerArr::kStereo);
+    EXPECT_EQ (arrangementOf (processor, kOutput), SpeakerArr::kStereo);
+}
+
+TEST_F (Component, Processes32BitSamplesOnlyWithNoLatencyOrTail)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& processor = plugin->processor();
+
+    EXPECT_EQ (processor.canProcessSampleSize (kSample32), kResultTrue);
+    EXPECT_NE (processor.canProcessSampleSize (kSample64), kResultTrue);
+    EXPECT_EQ (processor.getLatencySamples(), 0u);
+    EXPECT_EQ (processor.getTailSamples(), kNoTail);
+}
+
+TEST_F (Component, OneProgramListWithANamedProgramAndNoProgramParameter)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    FUnknownPtr<IUnitInfo> units (&plugin->controller());
+    ASSERT_TRUE (units);
+
+    ASSERT_EQ (units->getUnitCount(), 1);
+    UnitInfo unit {};
+    ASSERT_EQ (units->getUnitInfo (0, unit), kResultOk);
+    EXPECT_EQ (unit.id, kRootUnitId);
+    EXPECT_EQ (toUtf8 (unit.name), "Root Unit");
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.id, (ProgramListID) 0x70727374);
+    EXPECT_EQ (toUtf8 (list.name), "Factory Presets");
+    ASSERT_EQ (list.programCount, 1);
+
+    String128 programName {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, programName), kResultOk);
+    EXPECT_EQ (toUtf8 (programName), "Default");
+
+    for (const auto& info : plugin->parameterInfos())
+        EXPECT_EQ (info.flags & ParameterInfo::kIsProgramChange, 0);
+}
+
+TEST_F (Component, StateRoundTripCarriesParametersAndBypass)
+{
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    source->controller().setParamNormalized (colorId, 1.0);
+    source->controller().setParamNormalized (bypassId, 1.0);
+    source->controller().setParamNormalized (2548, 0.25);
+
+    const auto saved = source->saveComponentState();
+    ASSERT_GT (saved.size(), 22u);
+    EXPECT_EQ (std::string (saved.begin(), saved.begin() + 4), "VC2!");
+    EXPECT_EQ (trailerIdentifier (saved), "JUCEPrivateData");
+
+    auto restored = createPlugin();
+    ASSERT_NE (restored, nullptr);
+    ASSERT_TRUE (restored->loadComponentState (saved));
+
+    EXPECT_EQ (restored->controller().getParamNormalized (colorId), 1.0);
+    EXPECT_EQ (restored->controller().getParamNormalized (bypassId), 1.0);
+    EXPECT_EQ (restored->controller().getParamNormalized (2548), 0.25);
+    EXPECT_EQ (restored->saveComponentState(), saved);
+}
+
+TEST_F (Component, BareChunkWithoutTrailerIsRead)
+{
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    source->controller().setParamNormalized (2548, 0.5);
+    auto saved = source->saveComponentState();
+
+    uint32 textLength = 0;
+    std::memcpy (&textLength, saved.data() + 4, sizeof (textLength));
+    const std::vector<char> bareChunk (saved.begin(), saved.begin() + textLength + 9);
+
+    auto restored = createPlugin();
+    ASSERT_NE (restored, nullptr);
+    ASSERT_TRUE (restored->loadComponentState (bareChunk));
+    EXPECT_EQ (restored->controller().getParamNormalized (2548), 0.5);
+}

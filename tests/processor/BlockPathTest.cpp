@@ -1,0 +1,171 @@
+#include "processor/ParameterIds.h"
+#include "support/ParameterHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 32;
+
+// Phaser outputs for a unit impulse at 48 kHz with the sweep at rest.
+constexpr float phaserFirstOutput = 0.9805563688278198f;
+constexpr float phaserSecondOutputColorOff = -0.038506925106048584f;
+constexpr float phaserSecondOutputColorOn = 0.7306857109069824f;
+
+float blend (float wet, float dry)
+{
+    return (wet + dry) * 0.6f;
+}
+
+// With both depths at 0 the chorus reads the sample it has just written, so
+// its wet signal equals its dry one.
+float throughChain (float phaserWet, float input)
+{
+    const auto afterPhaser = blend (phaserWet, input);
+    return blend (afterPhaser, afterPhaser);
+}
+
+juce::AudioBuffer<float> impulse (int numChannels, int numSamples)
+{
+    juce::AudioBuffer<float> block (numChannels, numSamples);
+    block.clear();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        block.setSample (channel, 0, 1.0f);
+
+    return block;
+}
+
+juce::AudioBuffer<float> noise (int numChannels, int numSamples, int seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> block (numChannels, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            block.setSample (channel, i, random.nextFloat() - 0.5f);
+
+    return block;
+}
+
+void process (VortellineAudioProcessor& processor, juce::AudioBuffer<float>& block)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+
+void expectSameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    ASSERT_EQ (a.getNumChannels(), b.getNumChannels());
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+}
+} // namespace
+
+TEST (BlockPath, PhaserThenBlendThenChorusThenBlend)
+{
+    struct Case { bool color; float secondPhaserOutput; };
+
+    for (const auto& c : { Case { false, phaserSecondOutputColorOff }, Case { true, phaserSecondOutputColorOn } })
+    {
+        SCOPED_TRACE (c.color ? "Color on" : "Color off");
+        VortellineAudioProcessor processor;
+        setPlainValue (processor, phaserDepthParamId, 0.0f);
+        setPlainValue (processor, chorusDepthParamId, 0.0f);
+        setPlainValue (processor, colorParamId, c.color ? 1.0f : 0.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        auto block = impulse (2, blockSize);
+        process (processor, block);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_EQ (block.getSample (channel, 0), throughChain (phaserFirstOutput, 1.0f));
+            EXPECT_EQ (block.getSample (channel, 1), throughChain (c.secondPhaserOutput, 0.0f));
+        }
+    }
+}
+
+TEST (BlockPath, ZeroLengthBlockChangesNothing)
+{
+    VortellineAudioProcessor withEmptyBlocks, without;
+
+    for (auto* processor : { &withEmptyBlocks, &without })
+    {
+        setPlainValue (*processor, rateParamId, 3.0f);
+        processor->prepareToPlay (sampleRate, blockSize);
+        auto first = noise (2, blockSize, 7);
+        process (*processor, first);
+        setPlainValue (*processor, phaserDepthParamId, 100.0f);
+    }
+
+    juce::AudioBuffer<float> empty (2, 0);
+    process (withEmptyBlocks, empty);
+    process (withEmptyBlocks, empty);
+
+    auto a = noise (2, blockSize, 8);
+    auto b = noise (2, blockSize, 8);
+    process (withEmptyBlocks, a);
+    process (without, b);
+
+    expectSameSamples (a, b);
+    EXPECT_EQ (withEmptyBlocks.getLfo().getPhase(), without.getLfo().getPhase());
+}
+
+TEST (BlockPath, OutputsWithoutAnInputEnterTheChainAsSilence)
+{
+    VortellineAudioProcessor processor;
+    processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    auto block = noise (2, blockSize, 9);
+    process (processor, block);
+
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (block.getSample (1, i), 0.0f) << i;
+
+    EXPECT_GT (block.getMagnitude (0, 0, blockSize), 0.0f);
+}
+
+TEST (BlockPath, MonoBlockMatchesTheLeftChannelOfAStereoOne)
+{
+    VortellineAudioProcessor mono, stereo;
+    mono.setPlayConfigDetails (1, 1, sampleRate, blockSize);
+
+    for (auto* processor : { &mono, &stereo })
+        processor->prepareToPlay (sampleRate, blockSize);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        auto stereoBlock = noise (2, blockSize, 20 + round);
+        juce::AudioBuffer<float> monoBlock (1, blockSize);
+        monoBlock.copyFrom (0, 0, stereoBlock, 0, 0, blockSize);
+
+        process (mono, monoBlock);
+        process (stereo, stereoBlock);
+
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (monoBlock.getSample (0, i), stereoBlock.getSample (0, i)) << i;
+    }
+}
+
+TEST (BlockPath, MidiPassesUntouched)
+{
+    VortellineAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 3);
+    auto block = noise (2, blockSize, 10);
+    processor.processBlock (block, midi);
+
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    const auto event = *midi.begin();
+    EXPECT_EQ (event.samplePosition, 3);
+    EXPECT_TRUE (event.getMessage().isNoteOn());
+    EXPECT_EQ (event.getMessage().getNoteNumber(), 60);
+}

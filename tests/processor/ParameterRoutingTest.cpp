@@ -1,0 +1,96 @@
+#include "processor/ParameterIds.h"
+#include "support/ParameterHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+
+void processSilence (VortellineAudioProcessor& processor, int numSamples)
+{
+    juce::AudioBuffer<float> block (2, numSamples);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+}
+} // namespace
+
+TEST (ParameterRouting, EachParameterReachesOnlyItsOwnSmoother)
+{
+    struct Case { const char* id; float value; double rate, phaserDepth, chorusDepth; };
+    const Case cases[] {
+        { "RT", 2.5f, 2.5, 2000.0, (double) 0.005f },
+        { "PD", 750.0f, (double) 0.09f, 750.0, (double) 0.005f },
+        { "CD", 0.02f, (double) 0.09f, 2000.0, (double) 0.02f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        VortellineAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        setPlainValue (processor, c.id, c.value);
+        processSilence (processor, 0);
+
+        EXPECT_EQ (processor.getLfo().getRateTarget(), c.rate);
+        EXPECT_EQ (processor.getDepth().getPhaserDepthTarget(), c.phaserDepth);
+        EXPECT_EQ (processor.getDepth().getChorusDepthTarget(), c.chorusDepth);
+        EXPECT_FALSE (processor.isColorEnabled());
+    }
+}
+
+TEST (ParameterRouting, RateChangedBeforePrepareStartsWithoutRamp)
+{
+    VortellineAudioProcessor processor;
+    setPlainValue (processor, rateParamId, 8.0f);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    EXPECT_EQ (processor.getLfo().getCurrentRate(), 8.0);
+}
+
+TEST (ParameterRouting, RateChangedWhilePlayingRampsOver20Milliseconds)
+{
+    constexpr int rampSteps = 960;
+    VortellineAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, rampSteps);
+    setPlainValue (processor, rateParamId, 8.0f);
+
+    processSilence (processor, rampSteps - 1);
+    const auto nearlyThere = processor.getLfo().getCurrentRate();
+    EXPECT_GT (nearlyThere, 7.9);
+    EXPECT_LT (nearlyThere, 8.0);
+
+    processSilence (processor, 1);
+    EXPECT_EQ (processor.getLfo().getCurrentRate(), 8.0);
+}
+
+TEST (ColorSwitch, HostReportingOffFirstLeavesColorOff)
+{
+    VortellineAudioProcessor processor;
+    setPlainValue (processor, colorParamId, 0.0f);
+
+    EXPECT_FALSE (processor.isColorEnabled());
+    EXPECT_EQ (plainValueOf (processor, colorParamId), 0.0f);
+}
+
+TEST (ColorSwitch, FollowsTheParameterNotTheNumberOfNotifications)
+{
+    VortellineAudioProcessor processor;
+
+    setPlainValue (processor, colorParamId, 1.0f);
+    EXPECT_TRUE (processor.isColorEnabled());
+    setPlainValue (processor, colorParamId, 1.0f);
+    EXPECT_TRUE (processor.isColorEnabled());
+    setPlainValue (processor, colorParamId, 0.0f);
+    EXPECT_FALSE (processor.isColorEnabled());
+    setPlainValue (processor, colorParamId, 1.0f);
+    EXPECT_TRUE (processor.isColorEnabled());
+
+    for (const auto* other : { "RT", "PD", "CD" })
+    {
+        setPlainValue (processor, other, 0.01f);
+        EXPECT_TRUE (processor.isColorEnabled()) << other;
+    }
+}

@@ -1,0 +1,249 @@
+#include "processor/ParameterIds.h"
+#include "support/ParameterHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
+
+juce::MemoryBlock chunkWithHeader (uint32_t magic, int32_t declaredLength, const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    out.writeInt (declaredLength);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock chunkFor (const juce::String& text)
+{
+    return chunkWithHeader (0x21324356u, (int32_t) text.getNumBytesAsUTF8(), text);
+}
+
+juce::MemoryBlock chunkForParams (const juce::String& children, const juce::String& rootTag = "VORTELLINE_PARAMS")
+{
+    return chunkFor (declaration + "<" + rootTag + ">" + children + "</" + rootTag + ">");
+}
+
+void restore (VortellineAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+}
+
+juce::String textOf (const juce::MemoryBlock& chunk)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+}
+
+juce::String savedText (VortellineAudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return textOf (chunk);
+}
+
+struct Settings
+{
+    float rate, phaserDepth, chorusDepth, color;
+};
+
+void apply (VortellineAudioProcessor& processor, const Settings& settings)
+{
+    setPlainValue (processor, rateParamId, settings.rate);
+    setPlainValue (processor, phaserDepthParamId, settings.phaserDepth);
+    setPlainValue (processor, chorusDepthParamId, settings.chorusDepth);
+    setPlainValue (processor, colorParamId, settings.color);
+}
+
+void expectSettings (VortellineAudioProcessor& processor, const Settings& expected)
+{
+    // "Rate" lives on a skewed range with a fine grid: the round trip
+    // through the normalised value moves it by a few float steps.
+    EXPECT_NEAR (plainValueOf (processor, rateParamId), expected.rate, expected.rate * 1.0e-6f);
+    EXPECT_FLOAT_EQ (plainValueOf (processor, phaserDepthParamId), expected.phaserDepth);
+    EXPECT_FLOAT_EQ (plainValueOf (processor, chorusDepthParamId), expected.chorusDepth);
+    EXPECT_EQ (plainValueOf (processor, colorParamId), expected.color);
+    EXPECT_EQ (processor.isColorEnabled(), expected.color >= 0.5f);
+}
+
+const Settings nonDefaults { 1.5f, 321.0f, 0.0125f, 1.0f };
+} // namespace
+
+TEST (StateChunk, FreshInstanceWritesTheExactChunk)
+{
+    VortellineAudioProcessor processor;
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    const auto* bytes = static_cast<const uint8_t*> (chunk.getData());
+    ASSERT_GT (chunk.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (uint32_t) chunk.getSize() - 9);
+    EXPECT_EQ (bytes[chunk.getSize() - 1], 0);
+
+    EXPECT_EQ (textOf (chunk),
+               declaration
+                   + "<VORTELLINE_PARAMS>"
+                     "<PARAM id=\"CD\" value=\"0.004999999888241291\"/>"
+                     "<PARAM id=\"CLR\" value=\"0.0\"/>"
+                     "<PARAM id=\"PD\" value=\"2000.0\"/>"
+                     "<PARAM id=\"RT\" value=\"0.09000000357627869\"/>"
+                     "</VORTELLINE_PARAMS>");
+}
+
+TEST (StateChunk, RoundTripBringsEveryParameterBack)
+{
+    VortellineAudioProcessor processor;
+    apply (processor, nonDefaults);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    apply (processor, { 6.0f, 10.0f, 0.03f, 0.0f });
+    restore (processor, saved);
+
+    expectSettings (processor, nonDefaults);
+}
+
+TEST (StateChunk, MalformedChunksAreIgnored)
+{
+    const auto valid = chunkForParams ("<PARAM id=\"RT\" value=\"4.0\"/>");
+
+    auto wrongFirstByte = valid;
+    static_cast<char*> (wrongFirstByte.getData())[0] = 'X';
+
+    struct Case { const char* name; juce::MemoryBlock chunk; };
+    const Case cases[] {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", wrongFirstByte },
+        { "length zero", chunkWithHeader (0x21324356u, 0, "<VORTELLINE_PARAMS/>") },
+        { "length with top bit set", chunkWithHeader (0x21324356u, (int32_t) 0x80000010u, "<VORTELLINE_PARAMS/>") },
+        { "not XML", chunkFor ("this is not a document") },
+        { "truncated XML", chunkFor (declaration + "<VORTELLINE_PARAMS><PARAM id=\"RT\" value=\"4.0\"") },
+        { "other root tag", chunkForParams ("<PARAM id=\"RT\" value=\"4.0\"/>", "OTHER_PARAMS") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VortellineAudioProcessor processor;
+        apply (processor, nonDefaults);
+        const auto before = savedText (processor);
+
+        restore (processor, c.chunk);
+
+        expectSettings (processor, nonDefaults);
+        EXPECT_EQ (savedText (processor), before);
+    }
+}
+
+TEST (StateChunk, NullDataIsIgnored)
+{
+    VortellineAudioProcessor processor;
+    apply (processor, nonDefaults);
+    processor.setStateInformation (nullptr, 0);
+    expectSettings (processor, nonDefaults);
+}
+
+TEST (StateChunk, RestoreRulesForChildren)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String children;
+        juce::String rootTag;
+        Settings expected;
+    };
+
+    const Case cases[] {
+        { "root tag in lower case",
+          "<PARAM id=\"RT\" value=\"4.0\"/>", "vortelline_params", { 4.0f, 321.0f, 0.0125f, 1.0f } },
+        { "missing child keeps the current value",
+          "<PARAM id=\"RT\" value=\"2.0\"/><PARAM id=\"PD\" value=\"5.0\"/><PARAM id=\"CLR\" value=\"0\"/>",
+          "VORTELLINE_PARAMS", { 2.0f, 5.0f, 0.0125f, 0.0f } },
+        { "child without value takes the default",
+          "<PARAM id=\"CD\"/>", "VORTELLINE_PARAMS", { 1.5f, 321.0f, 0.005f, 1.0f } },
+        { "later duplicate wins",
+          "<PARAM id=\"RT\" value=\"3.0\"/><PARAM id=\"RT\" value=\"5.0\"/>", "VORTELLINE_PARAMS", { 5.0f, 321.0f, 0.0125f, 1.0f } },
+        { "out-of-range value is clamped",
+          "<PARAM id=\"RT\" value=\"100\"/>", "VORTELLINE_PARAMS", { 8.0f, 321.0f, 0.0125f, 1.0f } },
+        { "children of any type are matched by id",
+          "<OTHER id=\"PD\" value=\"42\"/>", "VORTELLINE_PARAMS", { 1.5f, 42.0f, 0.0125f, 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VortellineAudioProcessor processor;
+        apply (processor, nonDefaults);
+
+        restore (processor, chunkForParams (c.children, c.rootTag));
+
+        expectSettings (processor, c.expected);
+    }
+}
+
+TEST (StateChunk, MissingParametersGetAChildAtTheEnd)
+{
+    VortellineAudioProcessor processor;
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"2.0\"/><PARAM id=\"PD\" value=\"5.0\"/><PARAM id=\"CLR\" value=\"0\"/>"));
+
+    const auto xml = juce::parseXML (savedText (processor));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 4);
+    EXPECT_EQ (xml->getChildElement (3)->getStringAttribute ("id"), "CD");
+    EXPECT_EQ (xml->getChildElement (3)->getDoubleAttribute ("value"), (double) 0.005f);
+}
+
+TEST (StateChunk, UnknownChildrenAndAttributesAreKeptButIgnored)
+{
+    VortellineAudioProcessor processor;
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"2.0\" note=\"kept\"/><EXTRA id=\"XYZ\" value=\"9\"/>"));
+
+    EXPECT_FLOAT_EQ (plainValueOf (processor, rateParamId), 2.0f);
+    const auto text = savedText (processor);
+    EXPECT_TRUE (text.contains ("<EXTRA id=\"XYZ\" value=\"9\"/>")) << text;
+    EXPECT_TRUE (text.contains ("note=\"kept\"")) << text;
+}
+
+TEST (StateChunk, RestoringColorOnTwiceLeavesItOn)
+{
+    VortellineAudioProcessor processor;
+    const auto chunk = chunkForParams ("<PARAM id=\"CLR\" value=\"1\"/>");
+
+    restore (processor, chunk);
+    EXPECT_TRUE (processor.isColorEnabled());
+    restore (processor, chunk);
+    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_EQ (plainValueOf (processor, colorParamId), 1.0f);
+}
+
+TEST (StateChunk, OverlongLengthFieldIsCutToTheData)
+{
+    VortellineAudioProcessor processor;
+    const auto text = declaration + "<VORTELLINE_PARAMS><PARAM id=\"PD\" value=\"77\"/></VORTELLINE_PARAMS>";
+
+    restore (processor, chunkWithHeader (0x21324356u, 1 << 20, text));
+
+    EXPECT_EQ (plainValueOf (processor, phaserDepthParamId), 77.0f);
+}
+
+TEST (StateChunk, RestoredValuesReachTheEngine)
+{
+    VortellineAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"2.0\"/><PARAM id=\"PD\" value=\"5.0\"/><PARAM id=\"CD\" value=\"0.03\"/>"));
+
+    juce::AudioBuffer<float> block (2, 0);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    EXPECT_EQ (processor.getLfo().getRateTarget(), 2.0);
+    EXPECT_EQ (processor.getDepth().getPhaserDepthTarget(), 5.0);
+    EXPECT_EQ (processor.getDepth().getChorusDepthTarget(), (double) 0.03f);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+// Counts heap allocations made through the global operator new while a
+// scope is alive on the current thread; the test binary replaces operator new.
+class AllocationCounter
+{
+public:
+    AllocationCounter() noexcept;
+    ~AllocationCounter();
+
+    std::size_t count() const noexcept;
+
+    AllocationCounter (const AllocationCounter&) = delete;
+    AllocationCounter& operator= (const AllocationCounter&) = delete;
+
+private:
+    std::size_t startCount;
+};

@@ -1,0 +1,182 @@
+#include "Vst3Plugin.h"
+
+#include <public.sdk/source/common/memorystream.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+#include <public.sdk/source/vst/utility/stringconvert.h>
+
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace
+{
+bool findAudioModuleClass (IPluginFactory& factory, TUID classId)
+{
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        PClassInfo info {};
+
+        if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        {
+            std::memcpy (classId, info.cid, sizeof (TUID));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+template <typename Interface>
+IPtr<Interface> queryInterface (FUnknown* object)
+{
+    Interface* result = nullptr;
+
+    if (object != nullptr && object->queryInterface (Interface::iid, (void**) &result) == kResultOk)
+        return owned (result);
+
+    return {};
+}
+} // namespace
+
+std::string toUtf8 (const Vst::TChar* text)
+{
+    return Vst::StringConvert::convert (text);
+}
+
+std::string classIdBytes (const TUID id)
+{
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::string text;
+
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto byte = (unsigned char) id[i];
+        if (i > 0)
+            text += ' ';
+        text += hexDigits[byte >> 4];
+        text += hexDigits[byte & 0x0F];
+    }
+
+    return text;
+}
+
+std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, std::string& error)
+{
+    std::unique_ptr<Vst3Plugin> plugin (new Vst3Plugin());
+    plugin->hostContext = owned (static_cast<FUnknown*> (new Vst::HostApplication()));
+
+    if (auto factory3 = queryInterface<IPluginFactory3> (&factory))
+        factory3->setHostContext (plugin->hostContext);
+
+    TUID componentId {};
+
+    if (! findAudioModuleClass (factory, componentId))
+    {
+        error = "the factory lists no audio module class";
+        return nullptr;
+    }
+
+    Vst::IComponent* component = nullptr;
+
+    if (factory.createInstance (componentId, Vst::IComponent::iid, (void**) &component) != kResultOk || component == nullptr)
+    {
+        error = "the audio module class could not be created";
+        return nullptr;
+    }
+
+    plugin->componentPtr = owned (component);
+
+    if (component->initialize (plugin->hostContext) != kResultOk)
+    {
+        error = "the audio component failed to initialise";
+        plugin->componentPtr = nullptr;
+        return nullptr;
+    }
+
+    plugin->processorPtr = queryInterface<Vst::IAudioProcessor> (component);
+
+    TUID controllerId {};
+    Vst::IEditController* controller = nullptr;
+
+    if (component->getControllerClassId (controllerId) == kResultOk
+        && factory.createInstance (controllerId, Vst::IEditController::iid, (void**) &controller) == kResultOk
+        && controller != nullptr)
+    {
+        plugin->controllerPtr = owned (controller);
+        controller->initialize (plugin->hostContext);
+    }
+
+    if (plugin->processorPtr == nullptr || plugin->controllerPtr == nullptr)
+    {
+        error = "the plug-in offers no audio processor or no edit controller";
+        return nullptr;
+    }
+
+    plugin->componentConnection = queryInterface<Vst::IConnectionPoint> (component);
+    plugin->controllerConnection = queryInterface<Vst::IConnectionPoint> (controller);
+
+    if (plugin->componentConnection != nullptr && plugin->controllerConnection != nullptr)
+    {
+        plugin->componentConnection->connect (plugin->controllerConnection);
+        plugin->controllerConnection->connect (plugin->componentConnection);
+    }
+
+    // A host hands the component's state to the controller after loading.
+    const auto state = plugin->saveComponentState();
+    auto stream = owned (new MemoryStream (const_cast<char*> (state.data()), (TSize) state.size()));
+    controller->setComponentState (stream);
+
+    return plugin;
+}
+
+Vst3Plugin::~Vst3Plugin()
+{
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection);
+        controllerConnection->disconnect (componentConnection);
+    }
+
+    if (controllerPtr != nullptr)
+        controllerPtr->terminate();
+
+    if (componentPtr != nullptr)
+        componentPtr->terminate();
+}
+
+std::vector<Vst::ParameterInfo> Vst3Plugin::parameterInfos() const
+{
+    std::vector<Vst::ParameterInfo> infos;
+
+    for (int32 i = 0; i < controllerPtr->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+        if (controllerPtr->getParameterInfo (i, info) == kResultOk)
+            infos.push_back (info);
+    }
+
+    return infos;
+}
+
+std::vector<char> Vst3Plugin::saveComponentState() const
+{
+    auto stream = owned (new MemoryStream());
+
+    if (componentPtr->getState (stream) != kResultOk)
+        return {};
+
+    const auto* data = stream->getData();
+    return { data, data + stream->getSize() };
+}
+
+bool Vst3Plugin::loadComponentState (const std::vector<char>& bytes)
+{
+    auto stream = owned (new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size()));
+
+    if (componentPtr->setState (stream) != kResultOk)
+        return false;
+
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    controllerPtr->setComponentState (stream);
+    return true;
+}

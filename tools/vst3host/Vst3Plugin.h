@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Vst3Module.h"
+
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One instance of a VST3 effect, set up as a host sets it up: the audio
+// component and its edit controller created from the factory, initialised
+// with a host context and connected to each other.
+class Vst3Plugin
+{
+public:
+    ~Vst3Plugin();
+
+    // Creates the first audio-module class of the factory. Returns nullptr
+    // and sets error on failure.
+    static std::unique_ptr<Vst3Plugin> create (Steinberg::IPluginFactory& factory, std::string& error);
+
+    Steinberg::Vst::IComponent& component() const noexcept { return *componentPtr; }
+    Steinberg::Vst::IAudioProcessor& processor() const noexcept { return *processorPtr; }
+    Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPtr; }
+
+    std::vector<Steinberg::Vst::ParameterInfo> parameterInfos() const;
+
+    // The component state as a host would store it, and the way back.
+    std::vector<char> saveComponentState() const;
+    bool loadComponentState (const std::vector<char>& bytes);
+
+private:
+    Vst3Plugin() = default;
+
+    Steinberg::IPtr<Steinberg::FUnknown> hostContext;
+    Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPtr;
+    Steinberg::IPtr<Steinberg::Vst::IEditController> controllerPtr;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection;
+    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> controllerConnection;
+};
+
+// Text helpers for the SDK's fixed-width UTF-16 strings.
+std::string toUtf8 (const Steinberg::Vst::TChar* text);
+std::string classIdBytes (const Steinberg::TUID id);
