@@ -12,8 +12,15 @@ endfunction()
 
 function(vortelline_use_sanitizers target)
     if(VORTELLINE_SANITIZERS)
-        target_compile_options(${target} PRIVATE -fsanitize=${VORTELLINE_SANITIZERS} -fno-omit-frame-pointer -g)
+        target_compile_options(${target} PRIVATE -fsanitize=${VORTELLINE_SANITIZERS} -fno-sanitize-recover=all
+                                                 -fno-omit-frame-pointer -g)
         target_link_options(${target} PRIVATE -fsanitize=${VORTELLINE_SANITIZERS})
+    endif()
+
+    # The fuzzer needs coverage feedback from the code it drives, not only
+    # from its own entry point.
+    if(VORTELLINE_BUILD_FUZZER)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
 endfunction()
 

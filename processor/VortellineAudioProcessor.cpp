@@ -1,6 +1,9 @@
 #include "VortellineAudioProcessor.h"
 
 #include "ParameterIds.h"
+#include "editor/VortellineAudioProcessorEditor.h"
+
+#include <cmath>
 
 namespace
 {
@@ -155,7 +158,7 @@ void VortellineAudioProcessor::processBlock (juce::AudioBuffer<float>& block, ju
 
 juce::AudioProcessorEditor* VortellineAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VortellineAudioProcessorEditor (*this, parameters);
 }
 
 bool VortellineAudioProcessor::hasEditor() const { return true; }
@@ -190,8 +193,26 @@ void VortellineAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+    forgetValuesThatAreNotNumbers (restored);
     keepParametersMissingFrom (restored);
     parameters.replaceState (restored);
+}
+
+// A value that reads as NaN ("nan" in a damaged document) cannot be brought
+// into a parameter's range and would reach the audio as NaN; the parameter
+// takes its default instead, as for a child without a value.
+void VortellineAudioProcessor::forgetValuesThatAreNotNumbers (juce::ValueTree& restored) const
+{
+    for (auto child : restored)
+    {
+        const auto namesParameter = parameters.getParameter (child.getProperty (parameterIdProperty).toString()) != nullptr;
+
+        if (namesParameter && child.hasProperty (parameterValueProperty)
+            && std::isnan ((double) child.getProperty (parameterValueProperty)))
+        {
+            child.removeProperty (parameterValueProperty, nullptr);
+        }
+    }
 }
 
 // A parameter the restored document does not mention keeps its current value.

@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the in-process and host-level suites, and a
-# bounded fuzzing run of the state restore under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Builds and runs every test:
+#  - the in-process and host-level suites (Release, GCC);
+#  - the in-process suite again under AddressSanitizer and
+#    UndefinedBehaviorSanitizer, plus a bounded fuzzing run of the state
+#    restore (clang, libFuzzer);
+#  - the in-process suite under ThreadSanitizer (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
-FUZZ_BUILD_DIR="${VORTELLINE_FUZZ_BUILD_DIR:-build-fuzz}"
+ASAN_BUILD_DIR="${VORTELLINE_ASAN_BUILD_DIR:-build-asan}"
+TSAN_BUILD_DIR="${VORTELLINE_TSAN_BUILD_DIR:-build-tsan}"
 FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-60}"
+
+# Lets clones in other folders share compiled objects.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh test
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVORTELLINE_BUILD_TESTS=OFF -DVORTELLINE_BUILD_TOOLS=OFF -DVORTELLINE_BUILD_FUZZER=ON -DVORTELLINE_SANITIZERS=address,undefined \
-    -DVORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS"
-cmake --build "$FUZZ_BUILD_DIR" --target vortelline_state_fuzzer
-ctest --test-dir "$FUZZ_BUILD_DIR" --output-on-failure
+configure_clang() {
+    local dir="$1" sanitizers="$2" fuzzer="$3"
+    CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVORTELLINE_BUILD_TOOLS=OFF -DVORTELLINE_BUILD_HOST_TESTS=OFF -DVORTELLINE_SANITIZERS="$sanitizers" \
+        -DVORTELLINE_BUILD_FUZZER="$fuzzer" -DVORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" >/dev/null
+}
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing"
+configure_clang "$ASAN_BUILD_DIR" address,undefined ON
+cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_state_fuzzer
+ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
+ctest --test-dir "$ASAN_BUILD_DIR" -R StateChunkFuzzer --output-on-failure
+
+echo "== ThreadSanitizer"
+configure_clang "$TSAN_BUILD_DIR" thread OFF
+cmake --build "$TSAN_BUILD_DIR" --target vortelline_tests
+TSAN_OPTIONS=halt_on_error=1 "$TSAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
+
+echo "== Release build, all tests"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure

@@ -7,16 +7,21 @@
 #include <cstdint>
 #include <limits>
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 namespace
 {
 VortellineAudioProcessor* processor = nullptr;
 }
 
+// Both live until the process ends: libFuzzer leaves through exit(), and
+// tearing JUCE down from static destructors would race its own statics.
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    static VortellineAudioProcessor instance;
-    processor = &instance;
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
+    processor = new VortellineAudioProcessor();
     return 0;
 }
 

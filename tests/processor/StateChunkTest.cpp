@@ -172,6 +172,10 @@ TEST (StateChunk, RestoreRulesForChildren)
           "<PARAM id=\"RT\" value=\"3.0\"/><PARAM id=\"RT\" value=\"5.0\"/>", "VORTELLINE_PARAMS", { 5.0f, 321.0f, 0.0125f, 1.0f } },
         { "out-of-range value is clamped",
           "<PARAM id=\"RT\" value=\"100\"/>", "VORTELLINE_PARAMS", { 8.0f, 321.0f, 0.0125f, 1.0f } },
+        { "value that is not a number takes the default",
+          "<PARAM id=\"RT\" value=\"nan\"/><PARAM id=\"PD\" value=\"NaN\"/>", "VORTELLINE_PARAMS", { 0.09f, 2000.0f, 0.0125f, 1.0f } },
+        { "infinite values are clamped",
+          "<PARAM id=\"RT\" value=\"inf\"/><PARAM id=\"PD\" value=\"-1e309\"/>", "VORTELLINE_PARAMS", { 8.0f, 0.0f, 0.0125f, 1.0f } },
         { "children of any type are matched by id",
           "<OTHER id=\"PD\" value=\"42\"/>", "VORTELLINE_PARAMS", { 1.5f, 42.0f, 0.0125f, 1.0f } },
     };

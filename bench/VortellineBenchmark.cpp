@@ -1,0 +1,145 @@
+// Measures the whole block path in ns per stereo frame and compares it with
+// JUCE's own phaser followed by its chorus at comparable settings.
+//
+// Run: bash scripts/bench.sh (or build/bench/vortelline_bench)
+
+#include "processor/VortellineAudioProcessor.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace
+{
+constexpr float lfoRateHz = 0.09f;
+constexpr float mix = 0.5f;
+constexpr float chorusCentreDelayMs = 7.0f;
+
+void fillNoise (juce::AudioBuffer<float>& block)
+{
+    juce::Random random (1234);
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (channel, i, (random.nextFloat() - 0.5f) * 0.5f);
+}
+
+void reportPerFrame (benchmark::State& state, int blockSize)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void vortelline (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    VortellineAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> source (2, blockSize);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (source, true);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
+void juceDsp (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+
+    juce::dsp::Phaser<float> phaser;
+    phaser.setRate (lfoRateHz);
+    phaser.setMix (mix);
+    phaser.prepare (spec);
+
+    juce::dsp::Chorus<float> chorus;
+    chorus.setRate (lfoRateHz);
+    chorus.setMix (mix);
+    chorus.setCentreDelay (chorusCentreDelayMs);
+    chorus.prepare (spec);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> source (2, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> audio (block);
+        juce::dsp::ProcessContextReplacing<float> context (audio);
+        phaser.process (context);
+        chorus.process (context);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
+const std::pair<int, int> configurations[] {
+    { 48000, 512 }, { 44100, 512 }, { 96000, 512 }, { 48000, 64 }, { 48000, 1024 },
+};
+
+// Collects ns per frame for each (implementation, rate, block) run.
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                results[run.benchmark_name()] = run.counters.at ("ns_per_frame").value * 1.0e9;
+    }
+
+    void printTable() const
+    {
+        std::printf ("\n%-8s %-6s %14s %14s %12s\n", "rate", "block", "Vortelline ns", "JUCE dsp ns", "ours/JUCE");
+
+        for (const auto& [rate, block] : configurations)
+        {
+            const auto suffix = "/" + std::to_string (rate) + "/" + std::to_string (block);
+            const auto ours = results.find ("vortelline" + suffix);
+            const auto theirs = results.find ("juceDsp" + suffix);
+
+            if (ours != results.end() && theirs != results.end())
+                std::printf ("%-8d %-6d %14.1f %14.1f %12.2f\n", rate, block, ours->second, theirs->second,
+                             ours->second / theirs->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> results;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    for (const auto& [rate, block] : configurations)
+    {
+        benchmark::RegisterBenchmark ("vortelline", vortelline)->Args ({ rate, block });
+        benchmark::RegisterBenchmark ("juceDsp", juceDsp)->Args ({ rate, block });
+    }
+
+    benchmark::Initialize (&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printTable();
+    benchmark::Shutdown();
+    return 0;
+}

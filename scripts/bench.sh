@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the benchmark in Release and prints ns per stereo frame for the
+# plug-in's block path and for JUCE's own phaser and chorus, with the ratio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
+
+bash scripts/install-deps.sh test
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_BENCHMARKS=ON
+cmake --build "$BUILD_DIR" --target vortelline_bench
+"$BUILD_DIR/bench/vortelline_bench" --benchmark_min_time=0.5 "$@"
