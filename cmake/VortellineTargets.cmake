@@ -38,3 +38,8 @@ function(vortelline_link_plugin_code target)
     vortelline_use_exact_float_math(${target})
     vortelline_use_sanitizers(${target})
 endfunction()
+
+# Puts a command-line tool into <build>/bin, whatever the configuration.
+function(vortelline_put_tool_into_bin target)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin$<0:>")
+endfunction()

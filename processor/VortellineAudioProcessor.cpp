@@ -1,6 +1,7 @@
 #include "VortellineAudioProcessor.h"
 
 #include "ParameterIds.h"
+#include "StateChunkReader.h"
 #include "editor/VortellineAudioProcessorEditor.h"
 
 #include <cmath>
@@ -187,7 +188,7 @@ void VortellineAudioProcessor::getStateInformation (juce::MemoryBlock& destinati
 
 void VortellineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateChunkReader::read (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;

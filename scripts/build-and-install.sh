@@ -17,4 +17,4 @@ rm -rf "$INSTALL_DIR/Vortelline.vst3"
 cp -R "$BUNDLE" "$INSTALL_DIR/"
 echo "Installed $INSTALL_DIR/Vortelline.vst3"
 
-"$BUILD_DIR/tools/info/vortelline-info" "$INSTALL_DIR/Vortelline.vst3"
+"$BUILD_DIR/bin/vortelline-info" "$INSTALL_DIR/Vortelline.vst3"

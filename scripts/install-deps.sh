@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libjpeg-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libasound2-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libasound2-dev libflac-dev
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev

@@ -56,7 +56,10 @@ TEST (Lifecycle, LargerBlockSizeEnlargesTheBuffers)
     {
         const AllocationCounter allocations;
         processor.prepareToPlay (48000.0, 2048);
-        EXPECT_GT (allocations.count(), 0u);
+        if (AllocationCounter::countsMalloc())
+        {
+            EXPECT_GT (allocations.count(), 0u);
+        }
     }
 
     processNoise (processor, 2048, random);

@@ -7,19 +7,24 @@ namespace
 {
 const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
 
-juce::MemoryBlock chunkWithHeader (uint32_t magic, int32_t declaredLength, const juce::String& text)
+juce::MemoryBlock chunkWithHeader (uint32_t magic, int32_t declaredLength, const std::string& bytes)
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
     out.writeInt (declaredLength);
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock chunkForBytes (const std::string& bytes)
+{
+    return chunkWithHeader (0x21324356u, (int32_t) bytes.size(), bytes);
+}
+
 juce::MemoryBlock chunkFor (const juce::String& text)
 {
-    return chunkWithHeader (0x21324356u, (int32_t) text.getNumBytesAsUTF8(), text);
+    return chunkForBytes (text.toStdString());
 }
 
 juce::MemoryBlock chunkForParams (const juce::String& children, const juce::String& rootTag = "VORTELLINE_PARAMS")
@@ -113,6 +118,9 @@ TEST (StateChunk, MalformedChunksAreIgnored)
 {
     const auto valid = chunkForParams ("<PARAM id=\"RT\" value=\"4.0\"/>");
 
+    // Ends inside an attribute on the lead byte of a three-byte sequence.
+    const auto truncatedUtf8 = chunkForBytes (declaration.toStdString() + "<VORTELLINE_PARAMS><PARAM id=\"RT\" value=\"4\xe2");
+
     auto wrongFirstByte = valid;
     static_cast<char*> (wrongFirstByte.getData())[0] = 'X';
 
@@ -126,6 +134,7 @@ TEST (StateChunk, MalformedChunksAreIgnored)
         { "not XML", chunkFor ("this is not a document") },
         { "truncated XML", chunkFor (declaration + "<VORTELLINE_PARAMS><PARAM id=\"RT\" value=\"4.0\"") },
         { "other root tag", chunkForParams ("<PARAM id=\"RT\" value=\"4.0\"/>", "OTHER_PARAMS") },
+        { "text that is not UTF-8", truncatedUtf8 },
     };
 
     for (const auto& c : cases)
@@ -232,7 +241,7 @@ TEST (StateChunk, OverlongLengthFieldIsCutToTheData)
     VortellineAudioProcessor processor;
     const auto text = declaration + "<VORTELLINE_PARAMS><PARAM id=\"PD\" value=\"77\"/></VORTELLINE_PARAMS>";
 
-    restore (processor, chunkWithHeader (0x21324356u, 1 << 20, text));
+    restore (processor, chunkWithHeader (0x21324356u, 1 << 20, text.toStdString()));
 
     EXPECT_EQ (plainValueOf (processor, phaserDepthParamId), 77.0f);
 }

@@ -108,6 +108,11 @@ std::size_t AllocationCounter::count() const noexcept
     return allocationsOnThisThread - startCount;
 }
 
+bool AllocationCounter::countsMalloc() noexcept
+{
+    return VORTELLINE_COUNT_MALLOC != 0;
+}
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept

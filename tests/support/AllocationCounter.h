@@ -13,6 +13,10 @@ public:
 
     std::size_t count() const noexcept;
 
+    // False under the sanitizers, whose allocator takes over malloc: then
+    // only operator new is counted, not JUCE's buffers.
+    static bool countsMalloc() noexcept;
+
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 

@@ -1,0 +1,141 @@
+#include "RenderSettings.h"
+
+namespace
+{
+constexpr int minBlockSize = 1;
+constexpr int maxBlockSize = 8192;
+
+const std::map<juce::String, juce::String> parameterOptions {
+    { "--rate", "Rate" },
+    { "--phaser-depth", "Phaser Depth" },
+    { "--chorus-depth", "Chorus Depth" },
+    { "--color", "Color" },
+};
+
+juce::File fileFromArgument (const juce::String& argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
+}
+
+bool isWholeNumber (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+} // namespace
+
+juce::String RenderSettings::usage()
+{
+    return "usage: vortelline-render [options] INPUT OUTPUT\n"
+           "       vortelline-render [options] --demo OUTPUT\n"
+           "       vortelline-render [--plugin PATH] --list\n"
+           "options:\n"
+           "  --plugin PATH          the Vortelline.vst3 bundle (default: ~/.vst3, then this build's)\n"
+           "  --rate HZ              LFO rate, 0.05 to 8\n"
+           "  --phaser-depth HZ      phaser sweep, 0 to 2000\n"
+           "  --chorus-depth SECONDS chorus sweep, 0 to 0.04\n"
+           "  --color on|off         phaser feedback\n"
+           "  --bypass               render with the plug-in bypassed\n"
+           "  --block-size N         samples per block, 1 to 8192 (default 512)\n"
+           "  --bits 32|24           output sample format: 32-bit float (default) or 24-bit integer\n"
+           "  --state FILE           load a saved plug-in state (.vstpreset) before rendering\n"
+           "  --save-state FILE      save the plug-in state (.vstpreset) after rendering\n"
+           "  --spectrogram FILE.png draw a spectrogram of the output\n"
+           "  --list                 print the plug-in's vendor, name, classes and parameters\n";
+}
+
+std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& arguments, juce::String& error)
+{
+    RenderSettings settings;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto needsValue = [&] (juce::String& value) {
+            if (i + 1 >= arguments.size())
+            {
+                error = argument + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+
+        juce::String value;
+
+        if (argument == "--demo")
+            settings.demo = true;
+        else if (argument == "--list")
+            settings.list = true;
+        else if (argument == "--bypass")
+            settings.bypass = true;
+        else if (parameterOptions.count (argument) > 0)
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            settings.parameterValues[parameterOptions.at (argument)] = value;
+        }
+        else if (argument == "--plugin" || argument == "--state" || argument == "--save-state" || argument == "--spectrogram")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            const auto file = fileFromArgument (value);
+            if (argument == "--plugin")
+                settings.plugin = file;
+            else if (argument == "--state")
+                settings.stateToLoad = file;
+            else if (argument == "--save-state")
+                settings.stateToSave = file;
+            else
+                settings.spectrogram = file;
+        }
+        else if (argument == "--block-size")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            if (! isWholeNumber (value) || value.length() > 5 || value.getIntValue() < minBlockSize || value.getIntValue() > maxBlockSize)
+            {
+                error = "--block-size " + value + " is outside 1 to 8192";
+                return std::nullopt;
+            }
+            settings.blockSize = value.getIntValue();
+        }
+        else if (argument == "--bits")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            if (value != "32" && value != "24")
+            {
+                error = "--bits takes 32 or 24, not " + value;
+                return std::nullopt;
+            }
+            settings.bitsPerSample = value.getIntValue();
+        }
+        else if (argument.startsWith ("-") && argument.length() > 1)
+        {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        }
+        else
+            positional.add (argument);
+    }
+
+    const auto expected = settings.list ? 0 : settings.demo ? 1 : 2;
+
+    if (positional.size() != expected)
+    {
+        error = settings.list ? "--list takes no files"
+              : settings.demo ? "--demo takes exactly one file, the output"
+                              : "expected an input file and an output file";
+        return std::nullopt;
+    }
+
+    if (! settings.list)
+    {
+        settings.output = fileFromArgument (positional[expected - 1]);
+        if (! settings.demo)
+            settings.input = fileFromArgument (positional[0]);
+    }
+
+    return settings;
+}
