@@ -1,7 +1,8 @@
 #include "StateChunkReader.h"
 
+#include "StateXmlParser.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -10,40 +11,15 @@ constexpr juce::uint32 chunkMagic = 0x21324356;
 constexpr juce::uint32 largestCodePoint = 0x10ffff;
 constexpr juce::uint32 firstSurrogate = 0xd800;
 constexpr juce::uint32 lastSurrogate = 0xdfff;
-constexpr int maxHexDigits = 6;
-constexpr int maxDecimalDigits = 7;
 
 bool isValidCodePoint (juce::uint32 codePoint)
 {
     return codePoint != 0 && codePoint <= largestCodePoint && (codePoint < firstSurrogate || codePoint > lastSurrogate);
 }
 
-// Parses the digits of "&#123;" or "&#x7B;" starting after "&#"; returns
-// the index just past the ';', or -1 when the reference is malformed.
-int skipNumericReference (const char* text, int length, int index)
+bool isContinuationByte (unsigned char byte)
 {
-    const auto hex = index < length && (text[index] == 'x' || text[index] == 'X');
-    const auto maxDigits = hex ? maxHexDigits : maxDecimalDigits;
-    index += hex ? 1 : 0;
-
-    juce::uint32 codePoint = 0;
-    int digits = 0;
-
-    for (; index < length && text[index] != ';'; ++index, ++digits)
-    {
-        const auto value = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[index])
-                               : (text[index] >= '0' && text[index] <= '9' ? text[index] - '0' : -1);
-
-        if (value < 0 || digits >= maxDigits)
-            return -1;
-
-        codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint32) value;
-    }
-
-    if (index >= length || digits == 0 || ! isValidCodePoint (codePoint))
-        return -1;
-
-    return index + 1;
+    return (byte & 0xc0) == 0x80;
 }
 } // namespace
 
@@ -66,35 +42,50 @@ std::unique_ptr<juce::XmlElement> StateChunkReader::read (const void* data, int 
     const auto available = juce::jmin (sizeInBytes - headerSize, declaredLength);
     const auto length = (int) (std::find (text, text + available, '\0') - text);
 
-    if (! isSafeToParse (text, length))
+    if (! isWellFormedUtf8 (text, length))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return StateXmlParser::parse ({ text, (size_t) length });
 }
 
-bool StateChunkReader::isSafeToParse (const char* text, int length)
+// Strict UTF-8: every sequence complete, shortest form, no surrogates,
+// nothing above U+10FFFF. (JUCE's own check lets broken sequences through.)
+bool StateChunkReader::isWellFormedUtf8 (const char* text, int length)
 {
-    static constexpr char doctype[] = "<!DOCTYPE";
-
-    return juce::CharPointer_UTF8::isValidString (text, length)
-        && std::search (text, text + length, doctype, doctype + std::strlen (doctype)) == text + length
-        && hasOnlyWellFormedCharacterReferences (text, length);
-}
-
-bool StateChunkReader::hasOnlyWellFormedCharacterReferences (const char* text, int length)
-{
-    for (int index = 0; index + 1 < length; ++index)
+    for (int index = 0; index < length;)
     {
-        if (text[index] == '&' && text[index + 1] == '#')
-        {
-            const auto next = skipNumericReference (text, length, index + 2);
+        const auto lead = (unsigned char) text[index];
 
-            if (next < 0)
+        if (lead < 0x80)
+        {
+            ++index;
+            continue;
+        }
+
+        const auto extraBytes = lead >= 0xc2 && lead <= 0xdf ? 1 : lead >= 0xe0 && lead <= 0xef ? 2 : lead >= 0xf0 && lead <= 0xf4 ? 3 : 0;
+
+        if (extraBytes == 0 || index + extraBytes >= length)
+            return false;
+
+        juce::uint32 codePoint = lead & (0x3fu >> extraBytes);
+
+        for (int k = 1; k <= extraBytes; ++k)
+        {
+            const auto byte = (unsigned char) text[index + k];
+
+            if (! isContinuationByte (byte))
                 return false;
 
-            index = next - 1;
+            codePoint = (codePoint << 6) | (byte & 0x3fu);
         }
+
+        const juce::uint32 shortestForm[] { 0, 0x80, 0x800, 0x10000 };
+
+        if (codePoint < shortestForm[extraBytes] || ! isValidCodePoint (codePoint))
+            return false;
+
+        index += extraBytes + 1;
     }
 
-    return length == 0 || text[length - 1] != '&';
+    return true;
 }

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the VST3 in Release, installs it into ~/.vst3
-# and loads the installed bundle through a VST3 host path to show it works.
+# Sets everything up, builds the VST3 in Release, installs it into ~/.vst3,
+# shows what a host sees of the installed bundle, and renders the demo
+# through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 INSTALL_DIR="${VST3_INSTALL_DIR:-$HOME/.vst3}"
+DEMO_DIR="$PWD/$BUILD_DIR/demo"
+
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh build
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD_DIR" --target Vortelline_VST3 vortelline-info
+cmake --build "$BUILD_DIR" --target Vortelline_VST3 vortelline-info vortelline-render
 
 BUNDLE="$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 mkdir -p "$INSTALL_DIR"
@@ -18,3 +23,10 @@ cp -R "$BUNDLE" "$INSTALL_DIR/"
 echo "Installed $INSTALL_DIR/Vortelline.vst3"
 
 "$BUILD_DIR/bin/vortelline-info" "$INSTALL_DIR/Vortelline.vst3"
+
+mkdir -p "$DEMO_DIR"
+"$BUILD_DIR/bin/vortelline-render" --plugin "$INSTALL_DIR/Vortelline.vst3" --demo --rate 0.4 --color on \
+    --save-input "$DEMO_DIR/demo-input.wav" --spectrogram "$DEMO_DIR/demo-spectrogram.png" "$DEMO_DIR/demo-output.wav"
+echo "Demo input:       $DEMO_DIR/demo-input.wav"
+echo "Demo output:      $DEMO_DIR/demo-output.wav"
+echo "Spectrogram:      $DEMO_DIR/demo-spectrogram.png"

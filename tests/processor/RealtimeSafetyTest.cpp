@@ -41,6 +41,9 @@ void moveParameterAtRandom (VortellineAudioProcessor& processor, juce::Random& r
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
+    if (! AllocationCounter::countsAnything())
+        GTEST_SKIP() << "allocations cannot be counted under this sanitizer";
+
     VortellineAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> block (2, blockSize);

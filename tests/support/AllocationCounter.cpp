@@ -6,13 +6,23 @@
 // JUCE's buffers allocate with malloc, not operator new, so with glibc the
 // C allocation functions are counted too. Sanitizers bring their own
 // allocator; under them only operator new is counted.
+// ThreadSanitizer's runtime defines operator new itself, so there nothing
+// is counted at all.
 #if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer)
   #define VORTELLINE_SANITIZED_ALLOCATOR 1
  #endif
+ #if __has_feature(thread_sanitizer)
+  #define VORTELLINE_SANITIZED_ALLOCATOR 1
+  #define VORTELLINE_THREAD_SANITIZER 1
+ #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
  #define VORTELLINE_SANITIZED_ALLOCATOR 1
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define VORTELLINE_SANITIZED_ALLOCATOR 1
+ #define VORTELLINE_THREAD_SANITIZER 1
 #endif
 
 #if defined(__GLIBC__) && ! defined(VORTELLINE_SANITIZED_ALLOCATOR)
@@ -21,9 +31,15 @@
  #define VORTELLINE_COUNT_MALLOC 0
 #endif
 
+#if defined(VORTELLINE_THREAD_SANITIZER)
+ #define VORTELLINE_REPLACE_NEW 0
+#else
+ #define VORTELLINE_REPLACE_NEW 1
+#endif
+
 namespace
 {
-thread_local std::size_t allocationsOnThisThread = 0;
+[[maybe_unused]] thread_local std::size_t allocationsOnThisThread = 0;
 thread_local int activeCounters = 0;
 
 void noteAllocation() noexcept
@@ -32,7 +48,7 @@ void noteAllocation() noexcept
         ++allocationsOnThisThread;
 }
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (! VORTELLINE_COUNT_MALLOC)
         noteAllocation();
@@ -43,7 +59,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+[[maybe_unused]] void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (! VORTELLINE_COUNT_MALLOC)
         noteAllocation();
@@ -113,6 +129,13 @@ bool AllocationCounter::countsMalloc() noexcept
     return VORTELLINE_COUNT_MALLOC != 0;
 }
 
+bool AllocationCounter::countsAnything() noexcept
+{
+    return VORTELLINE_COUNT_MALLOC != 0 || VORTELLINE_REPLACE_NEW != 0;
+}
+
+#if VORTELLINE_REPLACE_NEW
+
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -134,3 +157,4 @@ void operator delete (void* memory, std::align_val_t) noexcept { std::free (memo
 void operator delete[] (void* memory, std::align_val_t) noexcept { std::free (memory); }
 void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
 void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { std::free (memory); }
+#endif

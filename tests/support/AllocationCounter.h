@@ -17,6 +17,9 @@ public:
     // only operator new is counted, not JUCE's buffers.
     static bool countsMalloc() noexcept;
 
+    // False under ThreadSanitizer, which keeps operator new to itself.
+    static bool countsAnything() noexcept;
+
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 

@@ -40,6 +40,7 @@ juce::String RenderSettings::usage()
            "  --state FILE           load a saved plug-in state (.vstpreset) before rendering\n"
            "  --save-state FILE      save the plug-in state (.vstpreset) after rendering\n"
            "  --spectrogram FILE.png draw a spectrogram of the output\n"
+           "  --save-input FILE      also write the input as rendered (with --demo: the dry demo)\n"
            "  --list                 print the plug-in's vendor, name, classes and parameters\n";
 }
 
@@ -75,7 +76,8 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
                 return std::nullopt;
             settings.parameterValues[parameterOptions.at (argument)] = value;
         }
-        else if (argument == "--plugin" || argument == "--state" || argument == "--save-state" || argument == "--spectrogram")
+        else if (argument == "--plugin" || argument == "--state" || argument == "--save-state" || argument == "--spectrogram"
+                 || argument == "--save-input")
         {
             if (! needsValue (value))
                 return std::nullopt;
@@ -86,6 +88,8 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
                 settings.stateToLoad = file;
             else if (argument == "--save-state")
                 settings.stateToSave = file;
+            else if (argument == "--save-input")
+                settings.inputCopy = file;
             else
                 settings.spectrogram = file;
         }

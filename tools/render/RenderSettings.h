@@ -19,6 +19,7 @@ struct RenderSettings
     juce::File stateToLoad;
     juce::File stateToSave;
     juce::File spectrogram;
+    juce::File inputCopy;
 
     // Parameter name as the plug-in publishes it -> value in plain units,
     // still as text; the plug-in checks them against its own ranges.

@@ -218,6 +218,9 @@ int run (const RenderSettings& settings)
 
     plugin->setBypass (settings.bypass);
 
+    if (settings.inputCopy != juce::File() && ! writeOutput (*audio, settings.inputCopy, settings.bitsPerSample, error))
+        return fail (error);
+
     const auto inputLevels = levels (audio->samples);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     renderThrough (*plugin, *audio, settings.blockSize);
