@@ -38,18 +38,26 @@ void ChorusStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<do
             audio[channel][i] = readInterpolated (line[channel], channel, delay);
         }
 
-        writeIndex = (writeIndex + 1) % delayLength;
+        writeIndex = wrapForward (writeIndex + 1);
     }
+}
+
+// The remainder modulo delayLength of an index in [0, 2 * delayLength),
+// without a division: the delay never exceeds the line, so every index the
+// stage computes lies in that range.
+int ChorusStage::wrapForward (int index) const noexcept
+{
+    return index >= delayLength ? index - delayLength : index;
 }
 
 float ChorusStage::readInterpolated (const float* line, int channel, double delaySeconds) noexcept
 {
     const auto position = (double) writeIndex - delaySeconds * sampleRate;
     const auto whole = (int) position;
-    const auto index = (whole + delayLength) % delayLength;
+    const auto index = wrapForward (whole + delayLength);
     const auto fraction = position - (double) whole;
     const auto eta = fraction / (2.0 - fraction);
-    const float difference = line[(index + 1) % delayLength] - lastOutput[channel];
+    const float difference = line[wrapForward (index + 1)] - lastOutput[channel];
     auto y = (float) (eta * (double) difference + (double) line[index]);
 
     // A non-finite sample from upstream must not stay in the interpolator

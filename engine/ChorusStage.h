@@ -22,6 +22,7 @@ private:
     static constexpr int maxChannels = 2;
 
     float readInterpolated (const float* line, int channel, double delaySeconds) noexcept;
+    int wrapForward (int index) const noexcept;
 
     juce::AudioBuffer<float> delayBuffer;
     double sampleRate = 1.0;

@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
@@ -214,4 +215,74 @@ TEST_F (Component, BareChunkWithoutTrailerIsRead)
     ASSERT_NE (restored, nullptr);
     ASSERT_TRUE (restored->loadComponentState (bareChunk));
     EXPECT_EQ (restored->controller().getParamNormalized (2548), 0.5);
+}
+
+TEST_F (Component, BypassWithMonoInAndStereoOutPassesTheInputToTheFirstOutput)
+{
+    constexpr int32 numSamples = 64;
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& processor = plugin->processor();
+    auto& component = plugin->component();
+
+    SpeakerArrangement in = SpeakerArr::kMono, out = SpeakerArr::kStereo;
+    ASSERT_EQ (processor.setBusArrangements (&in, 1, &out, 1), kResultTrue);
+    plugin->controller().setParamNormalized (bypassId, 1.0);
+
+    component.activateBus (kAudio, kInput, 0, true);
+    component.activateBus (kAudio, kOutput, 0, true);
+
+    ProcessSetup setup { kRealtime, kSample32, numSamples, 48000.0 };
+    ASSERT_EQ (processor.setupProcessing (setup), kResultOk);
+    ASSERT_EQ (component.setActive (true), kResultOk);
+    processor.setProcessing (true);
+
+    std::vector<float> input (numSamples), left (numSamples, 9.0f), right (numSamples, 9.0f);
+    for (int32 i = 0; i < numSamples; ++i)
+        input[(size_t) i] = 0.5f * std::sin (0.1f * (float) i);
+
+    float* inputChannels[] { input.data() };
+    float* outputChannels[] { left.data(), right.data() };
+    AudioBusBuffers inputBus {};
+    inputBus.numChannels = 1;
+    inputBus.channelBuffers32 = inputChannels;
+    AudioBusBuffers outputBus {};
+    outputBus.numChannels = 2;
+    outputBus.channelBuffers32 = outputChannels;
+
+    ProcessData data {};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+
+    ASSERT_EQ (processor.process (data), kResultOk);
+
+    EXPECT_EQ (left, input);
+    EXPECT_EQ (right, std::vector<float> (numSamples, 0.0f));
+
+    processor.setProcessing (false);
+    component.setActive (false);
+}
+
+TEST_F (Component, OffersTheEditorViewOnly)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    auto* other = plugin->controller().createView ("other");
+    EXPECT_EQ (other, nullptr);
+
+    auto* editor = plugin->controller().createView (ViewType::kEditor);
+    ASSERT_NE (editor, nullptr);
+
+    ViewRect size {};
+    EXPECT_EQ (editor->getSize (&size), kResultOk);
+    EXPECT_EQ (size.getWidth(), 401);
+    EXPECT_EQ (size.getHeight(), 477);
+    EXPECT_NE (editor->canResize(), kResultTrue);
+    editor->release();
 }
