@@ -2,9 +2,9 @@
 
 #include "ParameterIds.h"
 #include "StateChunkReader.h"
+#include "StateValueText.h"
 #include "editor/VortellineAudioProcessorEditor.h"
 
-#include <cmath>
 
 namespace
 {
@@ -194,25 +194,29 @@ void VortellineAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
-    forgetValuesThatAreNotNumbers (restored);
+    readValuesAsNumbers (restored);
     keepParametersMissingFrom (restored);
     parameters.replaceState (restored);
 }
 
-// A value that reads as NaN ("nan" in a damaged document) cannot be brought
-// into a parameter's range and would reach the audio as NaN; the parameter
-// takes its default instead, as for a child without a value.
-void VortellineAudioProcessor::forgetValuesThatAreNotNumbers (juce::ValueTree& restored) const
+// Parameter values arrive as text. Each is read as a number here, so the
+// parameter state never converts text itself. A value that holds no number,
+// or NaN ("nan" in a damaged document), cannot be brought into a parameter's
+// range and would reach the audio as NaN: the parameter takes its default
+// instead, as for a child without a value.
+void VortellineAudioProcessor::readValuesAsNumbers (juce::ValueTree& restored) const
 {
     for (auto child : restored)
     {
         const auto namesParameter = parameters.getParameter (child.getProperty (parameterIdProperty).toString()) != nullptr;
 
-        if (namesParameter && child.hasProperty (parameterValueProperty)
-            && std::isnan ((double) child.getProperty (parameterValueProperty)))
-        {
+        if (! namesParameter || ! child.hasProperty (parameterValueProperty))
+            continue;
+
+        if (const auto value = StateValueText::parse (child.getProperty (parameterValueProperty).toString()))
+            child.setProperty (parameterValueProperty, *value, nullptr);
+        else
             child.removeProperty (parameterValueProperty, nullptr);
-        }
     }
 }
 

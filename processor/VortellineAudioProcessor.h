@@ -56,7 +56,7 @@ private:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void registerParameterListeners();
-    void forgetValuesThatAreNotNumbers (juce::ValueTree& restored) const;
+    void readValuesAsNumbers (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
     void takeUpSmootherTargets() noexcept;
     void silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept;

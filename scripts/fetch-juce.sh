@@ -69,4 +69,6 @@ rm -rf "$TREE.partial"
 dpkg-source --require-strong-checksums -x "$DSC" "$TREE.partial" >"$WORK/unpack.log" 2>&1 \
     || fail "unpacking or patching the juce source failed (see $WORK/unpack.log)"
 mv "$TREE.partial" "$TREE"
+# dpkg-source leaves a copy of the upstream tarball beside the tree.
+rm -f "$CACHE_ROOT"/juce_*.orig.tar.*
 echo "$TREE"
