@@ -102,8 +102,8 @@ void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     phaserDryWet.prepare (samplesPerBlock);
     chorusDryWet.prepare (samplesPerBlock);
     lfo.prepare (sampleRate);
-    phaserModulation.setSize (2, samplesPerBlock);
-    chorusModulation.setSize (2, samplesPerBlock);
+    phaserModulation.setSize (modulationChannels, samplesPerBlock);
+    chorusModulation.setSize (modulationChannels, samplesPerBlock);
     depth.prepare (sampleRate);
     phaser.prepare (sampleRate);
     chorus.prepare (sampleRate, samplesPerBlock);
@@ -126,13 +126,13 @@ void VortellineAudioProcessor::fillModulation (int numSamples) noexcept
 {
     lfo.generate (phaserModulation, numSamples);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < modulationChannels; ++channel)
         chorusModulation.copyFrom (channel, 0, phaserModulation, channel, 0, numSamples);
 
     depth.shape (phaserModulation, numSamples, ModulationDepth::phaserKey);
     depth.shape (chorusModulation, numSamples, ModulationDepth::chorusKey);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < modulationChannels; ++channel)
         juce::FloatVectorOperations::min (chorusModulation.getWritePointer (channel),
                                           chorusModulation.getReadPointer (channel),
                                           chorusDelayLimitSeconds,

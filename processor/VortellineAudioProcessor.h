@@ -53,6 +53,7 @@ public:
 private:
     static constexpr float blendGain = 0.6f;
     static constexpr double chorusDelayLimitSeconds = 0.05;
+    static constexpr int modulationChannels = 2;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void registerParameterListeners();
