@@ -58,18 +58,18 @@ void juceDsp (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec processSetup { sampleRate, (juce::uint32) blockSize, 2 };
 
     juce::dsp::Phaser<float> phaser;
     phaser.setRate (lfoRateHz);
     phaser.setMix (mix);
-    phaser.prepare (spec);
+    phaser.prepare (processSetup);
 
     juce::dsp::Chorus<float> chorus;
     chorus.setRate (lfoRateHz);
     chorus.setMix (mix);
     chorus.setCentreDelay (chorusCentreDelayMs);
-    chorus.prepare (spec);
+    chorus.prepare (processSetup);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::AudioBuffer<float> source (2, blockSize);

@@ -5,7 +5,6 @@
 #include "StateValueText.h"
 #include "editor/VortellineAudioProcessorEditor.h"
 
-
 namespace
 {
 const juce::Identifier stateTreeType { "VORTELLINE_PARAMS" };
@@ -16,6 +15,7 @@ const juce::String pluginName { "Vortelline" };
 const juce::String onlyProgramName { "Default" };
 
 constexpr float rateMin = 0.05f, rateMax = 8.0f, rateInterval = 0.000001f, rateSkew = 0.3f, rateDefault = 0.09f;
+constexpr float depthMin = 0.0f, linearSkew = 1.0f;
 constexpr float phaserDepthMax = 2000.0f, phaserDepthInterval = 1.0f, phaserDepthDefault = 2000.0f;
 constexpr float chorusDepthMax = 0.04f, chorusDepthInterval = 0.00001f, chorusDepthDefault = 0.005f;
 constexpr bool colorDefault = false;
@@ -45,10 +45,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout VortellineAudioProcessor::cr
                                                        NormalisableRange<float> (rateMin, rateMax, rateInterval, rateSkew),
                                                        rateDefault));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { phaserDepthParamId, parameterVersionHint }, "Phaser Depth",
-                                                       NormalisableRange<float> (0.0f, phaserDepthMax, phaserDepthInterval, 1.0f),
+                                                       NormalisableRange<float> (depthMin, phaserDepthMax, phaserDepthInterval, linearSkew),
                                                        phaserDepthDefault));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { chorusDepthParamId, parameterVersionHint }, "Chorus Depth",
-                                                       NormalisableRange<float> (0.0f, chorusDepthMax, chorusDepthInterval, 1.0f),
+                                                       NormalisableRange<float> (depthMin, chorusDepthMax, chorusDepthInterval, linearSkew),
                                                        chorusDepthDefault));
     layout.add (std::make_unique<AudioParameterBool> (ParameterID { colorParamId, parameterVersionHint }, "Color", colorDefault));
     return layout;
