@@ -143,9 +143,38 @@ void VortellineAudioProcessor::processBlock (juce::AudioBuffer<float>& block, ju
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto numSamples = block.getNumSamples();
+    const auto capacity = phaserModulation.getNumSamples();
 
     silenceOutputsWithoutInput (block);
     takeUpSmootherTargets();
+
+    // A host that calls before preparing, or after releasing, gets silence.
+    if (capacity == 0)
+    {
+        block.clear();
+        return;
+    }
+
+    if (numSamples <= capacity)
+    {
+        processPreparedSize (block);
+        return;
+    }
+
+    // Some hosts send more samples than they announced: the block is then
+    // processed in parts of the prepared size, as consecutive blocks.
+    auto* const* channels = block.getArrayOfWritePointers();
+
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        juce::AudioBuffer<float> part (channels, block.getNumChannels(), start, juce::jmin (capacity, numSamples - start));
+        processPreparedSize (part);
+    }
+}
+
+void VortellineAudioProcessor::processPreparedSize (juce::AudioBuffer<float>& block) noexcept
+{
+    const auto numSamples = block.getNumSamples();
     fillModulation (numSamples);
 
     phaserDryWet.captureDry (block);

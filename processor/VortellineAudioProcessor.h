@@ -62,6 +62,7 @@ private:
     void takeUpSmootherTargets() noexcept;
     void silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept;
     void fillModulation (int numSamples) noexcept;
+    void processPreparedSize (juce::AudioBuffer<float>& block) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
     juce::AudioBuffer<double> phaserModulation;

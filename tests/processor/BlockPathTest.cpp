@@ -169,3 +169,42 @@ TEST (BlockPath, MidiPassesUntouched)
     EXPECT_TRUE (event.getMessage().isNoteOn());
     EXPECT_EQ (event.getMessage().getNoteNumber(), 60);
 }
+
+TEST (BlockPath, LongerBlockThanPreparedIsProcessedAsConsecutiveBlocks)
+{
+    VortellineAudioProcessor whole, inParts;
+
+    for (auto* processor : { &whole, &inParts })
+    {
+        setPlainValue (*processor, rateParamId, 5.0f);
+        processor->prepareToPlay (sampleRate, blockSize);
+        setPlainValue (*processor, chorusDepthParamId, 0.03f);
+    }
+
+    auto oversized = noise (2, 3 * blockSize + 5, 12);
+    auto expected = oversized;
+    process (whole, oversized);
+
+    auto* const* channels = expected.getArrayOfWritePointers();
+    for (int start = 0; start < expected.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> part (channels, 2, start, juce::jmin (blockSize, expected.getNumSamples() - start));
+        process (inParts, part);
+    }
+
+    expectSameSamples (oversized, expected);
+}
+
+TEST (BlockPath, UnpreparedOrReleasedProcessorOutputsSilence)
+{
+    VortellineAudioProcessor processor;
+    auto beforePrepare = noise (2, blockSize, 13);
+    process (processor, beforePrepare);
+    EXPECT_EQ (beforePrepare.getMagnitude (0, blockSize), 0.0f);
+
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.releaseResources();
+    auto afterRelease = noise (2, blockSize, 14);
+    process (processor, afterRelease);
+    EXPECT_EQ (afterRelease.getMagnitude (0, blockSize), 0.0f);
+}
