@@ -8,15 +8,6 @@ namespace
 {
 constexpr int headerSize = 8;
 constexpr juce::uint32 chunkMagic = 0x21324356;
-constexpr juce::uint32 largestCodePoint = 0x10ffff;
-constexpr juce::uint32 firstSurrogate = 0xd800;
-constexpr juce::uint32 lastSurrogate = 0xdfff;
-
-bool isValidCodePoint (juce::uint32 codePoint)
-{
-    return codePoint != 0 && codePoint <= largestCodePoint && (codePoint < firstSurrogate || codePoint > lastSurrogate);
-}
-
 bool isContinuationByte (unsigned char byte)
 {
     return (byte & 0xc0) == 0x80;
@@ -81,7 +72,7 @@ bool StateChunkReader::isWellFormedUtf8 (const char* text, int length)
 
         const juce::uint32 shortestForm[] { 0, 0x80, 0x800, 0x10000 };
 
-        if (codePoint < shortestForm[extraBytes] || ! isValidCodePoint (codePoint))
+        if (codePoint < shortestForm[extraBytes] || ! StateXmlParser::isValidCharacter ((juce::juce_wchar) codePoint))
             return false;
 
         index += extraBytes + 1;

@@ -38,6 +38,11 @@ std::unique_ptr<juce::XmlElement> StateXmlParser::parse (std::string_view text)
     return StateXmlParser (text).parseDocument();
 }
 
+bool StateXmlParser::isValidCharacter (juce::juce_wchar codePoint) noexcept
+{
+    return codePoint != 0 && codePoint <= largestCodePoint && (codePoint < firstSurrogate || codePoint > lastSurrogate);
+}
+
 char StateXmlParser::peek (size_t ahead) const noexcept
 {
     return position + ahead < input.size() ? input[position + ahead] : '\0';
@@ -286,8 +291,7 @@ bool StateXmlParser::parseReference (juce::String& value)
         codePoint = codePoint * (hex ? 16 : 10) + (juce::juce_wchar) digit;
     }
 
-    if (! consume (";") || digits == 0 || codePoint == 0 || codePoint > largestCodePoint
-        || (codePoint >= firstSurrogate && codePoint <= lastSurrogate))
+    if (! consume (";") || digits == 0 || ! isValidCharacter (codePoint))
         return false;
 
     value += juce::String::charToString (codePoint);

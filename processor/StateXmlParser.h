@@ -20,6 +20,9 @@ public:
     // The text must be well-formed UTF-8.
     static std::unique_ptr<juce::XmlElement> parse (std::string_view text);
 
+    // A Unicode scalar value other than NUL: what a character may be.
+    static bool isValidCharacter (juce::juce_wchar codePoint) noexcept;
+
 private:
     explicit StateXmlParser (std::string_view text) noexcept;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Vortelline needs,
-# skipping the ones already there. Usage: install-deps.sh [build|test]
+# skipping the ones already there. Usage: install-deps.sh [build|test|artwork]
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -12,10 +12,15 @@ TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 
-packages=("${BUILD_PACKAGES[@]}")
-if [ "${1:-build}" = "test" ]; then
-    packages+=("${TEST_PACKAGES[@]}")
-fi
+ARTWORK_PACKAGES=(
+    python3 python3-pil python3-numpy fonts-urw-base35 file
+)
+
+case "${1:-build}" in
+    test) packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+    artwork) packages=("${ARTWORK_PACKAGES[@]}") ;;
+    *) packages=("${BUILD_PACKAGES[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

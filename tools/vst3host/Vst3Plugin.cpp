@@ -122,10 +122,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, std::st
     }
 
     // A host hands the component's state to the controller after loading.
-    const auto state = plugin->saveComponentState();
-    auto stream = owned (new MemoryStream (const_cast<char*> (state.data()), (TSize) state.size()));
-    controller->setComponentState (stream);
-
+    plugin->sendStateToController (plugin->saveComponentState());
     return plugin;
 }
 
@@ -176,7 +173,12 @@ bool Vst3Plugin::loadComponentState (const std::vector<char>& bytes)
     if (componentPtr->setState (stream) != kResultOk)
         return false;
 
-    stream->seek (0, IBStream::kIBSeekSet, nullptr);
-    controllerPtr->setComponentState (stream);
+    sendStateToController (bytes);
     return true;
+}
+
+void Vst3Plugin::sendStateToController (const std::vector<char>& bytes)
+{
+    auto stream = owned (new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size()));
+    controllerPtr->setComponentState (stream);
 }

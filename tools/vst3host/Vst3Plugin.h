@@ -37,6 +37,8 @@ public:
 private:
     Vst3Plugin() = default;
 
+    void sendStateToController (const std::vector<char>& bytes);
+
     Steinberg::IPtr<Steinberg::FUnknown> hostContext;
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPtr;
