@@ -11,8 +11,9 @@ void ChorusStage::prepare (double newSampleRate, int samplesPerBlock)
 
     // A shorter line than before (lower rate or smaller blocks) must not leave
     // the write position outside it; wrapping keeps the position's phase
-    // relative to the line as close as it can be.
-    writeIndex %= delayLength;
+    // relative to the line as close as it can be. A line of no length (no
+    // block and a rate under 10 Hz) has no position to keep.
+    writeIndex = delayLength > 0 ? writeIndex % delayLength : 0;
 }
 
 void ChorusStage::release()

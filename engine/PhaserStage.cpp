@@ -7,6 +7,14 @@ namespace
 // The coefficient formula uses pi rounded to single precision.
 constexpr double piAsFloat = (double) juce::MathConstants<float>::pi;
 constexpr double baseFrequencies[] { 25.0, 25.0, 50.0, 50.0 };
+
+// At very low sample rates (below about 4.1 kHz) the swept break frequency
+// can reach half the sample rate, where the tangent has its pole and the
+// section turns unstable. The frequency is held at this fraction of the
+// sample rate instead. At every rate from 22.05 kHz up the sweep never comes
+// near it, so the coefficients there are untouched.
+constexpr double highestBreakFrequencyRatio = 0.45;
+constexpr double highestWarpedAngle = highestBreakFrequencyRatio * piAsFloat;
 } // namespace
 
 PhaserStage::PhaserStage() noexcept
@@ -43,7 +51,7 @@ void PhaserStage::prepare (double sampleRate)
 float PhaserStage::coefficientFor (double modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
 {
     const auto warped = ((modulationHz + baseFrequency) * piAsFloat) * sectionInverseSampleRate;
-    const auto t = std::tan (warped);
+    const auto t = std::tan (juce::jmin (warped, highestWarpedAngle));
     return (float) ((t - 1.0) / (t + 1.0));
 }
 

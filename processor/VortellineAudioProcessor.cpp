@@ -93,11 +93,27 @@ void VortellineAudioProcessor::takeUpSmootherTargets() noexcept
     depth.setChorusDepthTarget (chorusDepthTarget.load (std::memory_order_relaxed));
 }
 
+// Far above any rate an audio interface runs at, and low enough that the
+// delay line's length stays a small int; below 1 Hz the reciprocal of the
+// rate leaves the range the oscillator's phase can carry.
+bool VortellineAudioProcessor::canRunAt (double sampleRate, int samplesPerBlock) noexcept
+{
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate && samplesPerBlock > 0;
+}
+
 void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // Targets that arrived while stopped are taken up before the smoothers
     // are reset, so playback starts at them without a ramp.
     takeUpSmootherTargets();
+
+    // A host that asks for a rate of 0, a negative or NaN rate, or blocks of
+    // no samples gets silence until it prepares again with a usable setup.
+    if (! canRunAt (sampleRate, samplesPerBlock))
+    {
+        releaseResources();
+        return;
+    }
 
     phaserDryWet.prepare (samplesPerBlock);
     chorusDryWet.prepare (samplesPerBlock);

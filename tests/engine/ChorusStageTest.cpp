@@ -227,3 +227,16 @@ TEST (ChorusStage, RecoversFromNonFiniteInputWithinOneLineLength)
 
     EXPECT_LT (lastNonFinite, length);
 }
+
+TEST (ChorusStage, LineOfNoLengthLeavesTheWritePositionAtTheStart)
+{
+    ChorusStage chorus;
+    chorus.prepare (sampleRate, blockSize);
+    auto run = rampRun (2, blockSize, 0.0, 1.0f);
+    process (chorus, run);
+    ASSERT_EQ (chorus.getWriteIndex(), blockSize);
+
+    chorus.prepare (5.0, 0);
+    EXPECT_EQ (chorus.getDelayLength(), 0);
+    EXPECT_EQ (chorus.getWriteIndex(), 0);
+}

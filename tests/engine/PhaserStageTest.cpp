@@ -202,3 +202,22 @@ TEST (PhaserStage, RecoversFromNonFiniteInput)
         }
     }
 }
+
+// Below about 4.1 kHz the full sweep would put the break frequency at or past
+// half the sample rate, where an unguarded coefficient leaves the unit circle
+// and the section blows up.
+TEST (PhaserStage, CoefficientsStayStableAtVeryLowSampleRates)
+{
+    for (const auto lowRate : { 4100.0, 4000.0, 3000.0, 1000.0, 100.0, 1.0 })
+    {
+        for (const auto baseFrequency : { 25.0, 50.0 })
+        {
+            for (const auto sweep : { 0.0, 1000.0, 2000.0 })
+            {
+                const auto a = PhaserStage::coefficientFor (sweep, baseFrequency, 1.0 / lowRate);
+                EXPECT_TRUE (std::isfinite (a) && std::abs (a) < 1.0f)
+                    << "rate " << lowRate << ", base " << baseFrequency << ", sweep " << sweep << ": " << a;
+            }
+        }
+    }
+}

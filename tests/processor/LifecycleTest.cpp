@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
-void processNoise (VortellineAudioProcessor& processor, int numSamples, juce::Random& random)
+juce::AudioBuffer<float> processNoise (VortellineAudioProcessor& processor, int numSamples, juce::Random& random)
 {
     juce::AudioBuffer<float> block (2, numSamples);
 
@@ -15,6 +18,17 @@ void processNoise (VortellineAudioProcessor& processor, int numSamples, juce::Ra
 
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
+    return block;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& block)
+{
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (block.getSample (channel, i)))
+                return false;
+
+    return true;
 }
 } // namespace
 
@@ -102,4 +116,62 @@ TEST (Lifecycle, ShorterLineWrapsTheWritePositionIntoIt)
 
     processNoise (processor, 512, random);
     EXPECT_LT (processor.getChorus().getWriteIndex(), 2717);
+}
+
+// Below about 4.1 kHz the widest phaser sweep reaches half the sample rate;
+// below 10 Hz the chorus has less than a sample of look-back. A host that
+// runs there still gets finite output of a sane level.
+TEST (Lifecycle, VeryLowSampleRatesGiveFiniteBoundedOutput)
+{
+    constexpr int blockSize = 64;
+    constexpr float loudestExpected = 8.0f;
+
+    for (const auto lowRate : { 4100.0, 4000.0, 2000.0, 1000.0, 100.0, 9.0, 1.0 })
+    {
+        SCOPED_TRACE (lowRate);
+        VortellineAudioProcessor processor;
+        setPlainValue (processor, "RT", 8.0f);
+        setPlainValue (processor, "CD", 0.04f);
+        setPlainValue (processor, "CLR", 1.0f);
+        processor.prepareToPlay (lowRate, blockSize);
+        juce::Random random (4);
+
+        for (int block = 0; block < 200; ++block)
+        {
+            const auto output = processNoise (processor, blockSize, random);
+            ASSERT_TRUE (allFinite (output)) << "block " << block;
+            ASSERT_LT (output.getMagnitude (0, blockSize), loudestExpected) << "block " << block;
+        }
+    }
+}
+
+TEST (Lifecycle, UnusableHostSetupGivesSilenceUntilPreparedAgain)
+{
+    struct Case { const char* name; double sampleRate; int blockSize; };
+    const Case cases[] {
+        { "rate of zero", 0.0, 512 },
+        { "negative rate", -48000.0, 512 },
+        { "NaN rate", std::numeric_limits<double>::quiet_NaN(), 512 },
+        { "infinite rate", std::numeric_limits<double>::infinity(), 512 },
+        { "blocks of no samples", 48000.0, 0 },
+        { "negative block size", 48000.0, -512 },
+        { "rate under 10 Hz and no samples", 5.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VortellineAudioProcessor processor;
+        juce::Random random (5);
+        processor.prepareToPlay (48000.0, 512);
+        ASSERT_GT (processNoise (processor, 512, random).getMagnitude (0, 512), 0.0f);
+
+        processor.prepareToPlay (c.sampleRate, c.blockSize);
+        EXPECT_EQ (processNoise (processor, 512, random).getMagnitude (0, 512), 0.0f);
+
+        processor.prepareToPlay (48000.0, 512);
+        const auto recovered = processNoise (processor, 512, random);
+        EXPECT_TRUE (allFinite (recovered));
+        EXPECT_GT (recovered.getMagnitude (0, 512), 0.0f);
+    }
 }
