@@ -25,7 +25,8 @@ TEST (DryWetStage, BlendsWetAndDryThenScales)
         { "one plus one", 1.0f, 1.0f, 1.2000000476837158f },
         { "silent effect", 0.5f, 0.0f, 0.5f * blendGain },
         { "pass-through effect", 0.25f, 0.25f, (0.25f + 0.25f) * blendGain },
-        { "sum first, then gain", 0.1f, 0.7f, (0.7f + 0.1f) * blendGain },
+        // Scaling wet and dry apart and adding would give 0.39000001549720764.
+        { "sum first, then gain", 0.1f, 0.55f, 0.39000004529953003f },
     };
 
     for (const auto& c : cases)

@@ -83,7 +83,6 @@ TEST (ParameterLayout, ValuesAreClampedAndSnappedToTheirGrid)
     const Case cases[] {
         { "RT", 0.01f, 0.05f, 0.0f },
         { "RT", 9.0f, 8.0f, 0.0f },
-        { "RT", 1.2345674f, 1.234567f, 2.0e-6f },
         { "PD", -5.0f, 0.0f, 0.0f },
         { "PD", 2500.0f, 2000.0f, 0.0f },
         { "PD", 1234.4f, 1234.0f, 0.0f },
@@ -99,6 +98,25 @@ TEST (ParameterLayout, ValuesAreClampedAndSnappedToTheirGrid)
         VortellineAudioProcessor processor;
         setPlainValue (processor, c.id, c.requested);
         EXPECT_NEAR (plainValueOf (processor, c.id), c.expected, c.tolerance);
+    }
+}
+
+// The rate's skewed normalised form is too coarse to say which of two
+// neighbouring grid points a value lands on, but it must land on one.
+TEST (ParameterLayout, RateSnapsToItsMicrohertzGrid)
+{
+    constexpr double rateStart = 0.05, rateStep = 0.000001;
+
+    for (const auto requested : { 1.2345674f, 0.0712343f, 1.9876543f })
+    {
+        SCOPED_TRACE (juce::String (requested, 7));
+        VortellineAudioProcessor processor;
+        setPlainValue (processor, rateParamId, requested);
+        const auto rate = plainValueOf (processor, rateParamId);
+        const auto steps = ((double) rate - rateStart) / rateStep;
+
+        EXPECT_NEAR (steps, std::round (steps), 0.1);
+        EXPECT_NEAR (rate, requested, 1.5 * rateStep);
     }
 }
 

@@ -21,6 +21,10 @@ public:
     // channels[c][i], processed in place; numChannels is 1 or 2.
     void process (std::vector<std::vector<float>>& channels, int numSamples);
 
+    // Steps left on each ramp, so a test can tell where its ramps end.
+    struct RampsLeft { int rate, phaserDepth, chorusDepth; };
+    RampsLeft stepsLeftOnRamps() const { return { rate.countdown, phaserDepth.countdown, chorusDepth.countdown }; }
+
 private:
     struct Ramp
     {
