@@ -13,7 +13,8 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh build
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The tests need packages of their own (scripts/test.sh installs them).
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=OFF
 cmake --build "$BUILD_DIR" --target Vortelline_VST3 vortelline-info vortelline-render
 
 BUNDLE="$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"

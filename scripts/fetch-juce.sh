@@ -25,20 +25,10 @@ fi
 command -v apt-get >/dev/null || fail "apt-get is not available on this machine"
 command -v dpkg-source >/dev/null || fail "dpkg-source is missing (install dpkg-dev)"
 
-mirror_uri() {
-    local uri=""
-    if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
-        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; ++i) if ($i ~ /\/debian\/?$/) { print $i; exit } }' \
-              /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-    fi
-    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-        uri=$(awk '$1 == "deb" || $1 == "deb-src" { for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\// && $i ~ /\/debian\/?$/) { print $i; exit } }' \
-              /etc/apt/sources.list | head -n 1)
-    fi
-    echo "$uri"
-}
+# shellcheck source=lib/debian-mirror.sh
+source "$(dirname "$0")/lib/debian-mirror.sh"
 
-URI=$(mirror_uri)
+URI=$(debian_mirror_uri)
 [ -n "$URI" ] || fail "no Debian mirror found in the system's apt sources"
 
 WORK="$CACHE_ROOT/apt"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Proves that the README's two commands work on a minimal Debian 12: builds a
+# bare bookworm system (debootstrap's minbase variant plus git, sudo and
+# ca-certificates, from this machine's own Debian mirror) in a folder, clones
+# the committed HEAD of this repository into it, and runs
+#     bash scripts/build-and-install.sh
+#     bash scripts/test.sh
+# there as an ordinary user with sudo, as a new user would. Run it as root
+# (it mounts and chroots) before a release; it takes as long as a cold build
+# of everything, twice over. The system is thrown away afterwards unless
+# VORTELLINE_KEEP_BARE_SYSTEM=1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUITE=bookworm
+USER_NAME=builder
+CACHE_ROOT="${VORTELLINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vortelline}"
+ROOT="$CACHE_ROOT/bare-debian-12"
+LOG="$CACHE_ROOT/bare-debian-12.log"
+FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-10}"
+
+fail() {
+    echo "check-bare-debian: $1" >&2
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "run it as root (it mounts file systems and uses chroot)"
+
+# shellcheck source=lib/debian-mirror.sh
+source scripts/lib/debian-mirror.sh
+MIRROR=$(debian_mirror_uri)
+[ -n "$MIRROR" ] || fail "no Debian mirror found in the system's apt sources"
+
+if ! command -v debootstrap >/dev/null; then
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
+fi
+
+MOUNTS=(proc sys dev dev/pts)
+
+unmount_all() {
+    for ((i = ${#MOUNTS[@]} - 1; i >= 0; --i)); do
+        mountpoint -q "$ROOT/${MOUNTS[i]}" && umount -l "$ROOT/${MOUNTS[i]}"
+    done
+    return 0
+}
+
+clean_up() {
+    unmount_all
+    if [ "${VORTELLINE_KEEP_BARE_SYSTEM:-0}" != 1 ]; then
+        rm -rf "$ROOT"
+    fi
+}
+
+unmount_all
+rm -rf "$ROOT"
+mkdir -p "$ROOT"
+trap clean_up EXIT
+
+echo "== Bare $SUITE system in $ROOT (log: $LOG)"
+debootstrap --variant=minbase --include=git,sudo,ca-certificates "$SUITE" "$ROOT" "$MIRROR" >"$LOG" 2>&1 \
+    || fail "debootstrap failed (see $LOG)"
+
+mount -t proc proc "$ROOT/proc"
+mount -t sysfs sys "$ROOT/sys"
+mount --bind /dev "$ROOT/dev"
+mount --bind /dev/pts "$ROOT/dev/pts"
+cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
+
+chroot "$ROOT" useradd --create-home --shell /bin/bash "$USER_NAME"
+echo "$USER_NAME ALL=(ALL) NOPASSWD: ALL" > "$ROOT/etc/sudoers.d/$USER_NAME"
+chmod 0440 "$ROOT/etc/sudoers.d/$USER_NAME"
+
+git clone --quiet --no-local "$PWD" "$ROOT/home/$USER_NAME/vortelline"
+chroot "$ROOT" chown -R "$USER_NAME:$USER_NAME" "/home/$USER_NAME/vortelline"
+
+run_as_user() {
+    chroot "$ROOT" /usr/bin/env -i HOME="/home/$USER_NAME" USER="$USER_NAME" PATH=/usr/local/bin:/usr/bin:/bin \
+        VORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" \
+        /usr/bin/sudo -E -u "$USER_NAME" bash -c "cd ~/vortelline && $1"
+}
+
+echo "== bash scripts/build-and-install.sh"
+run_as_user "bash scripts/build-and-install.sh"
+
+echo "== bash scripts/test.sh"
+run_as_user "bash scripts/test.sh"
+
+echo "check-bare-debian: both commands passed on a minimal Debian 12"
