@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,7 +19,13 @@ struct Outcome
 {
     int exitCode = -1;
     std::string out, err;
+    long peakKilobytes = 0;
 };
+
+size_t countLines (const std::string& text)
+{
+    return (size_t) std::count (text.begin(), text.end(), '\n');
+}
 
 std::string slurp (const juce::File& file)
 {
@@ -29,19 +38,45 @@ std::string slurp (const juce::File& file)
 class RenderTool : public testing::Test
 {
 protected:
-    Outcome run (const juce::StringArray& arguments) const
+    // launcher, when given, is a command that runs the tool, such as timeout.
+    Outcome run (const juce::StringArray& arguments, const juce::String& launcher = {}) const
     {
-        juce::String command = juce::String (VORTELLINE_RENDER_PATH).quoted() + " --plugin "
-                             + juce::String (VORTELLINE_BUNDLE_PATH).quoted();
-        for (const auto& argument : arguments)
-            command << " " << argument.quoted();
+        juce::StringArray withBundle { "--plugin", VORTELLINE_BUNDLE_PATH };
+        withBundle.addArray (arguments);
+        return runShell ("exec " + launcher + " " + commandLine (VORTELLINE_RENDER_PATH, withBundle));
+    }
 
+    static juce::String commandLine (const juce::String& program, const juce::StringArray& arguments)
+    {
+        auto line = program.quoted();
+        for (const auto& argument : arguments)
+            line << " " << argument.quoted();
+        return line;
+    }
+
+    // The shell execs the program it ends in, so the peak memory measured is
+    // that program's, or this process's memory in use at the start if that
+    // is more: the kernel counts the memory a process leaves by exec.
+    Outcome runShell (const juce::String& command) const
+    {
         const auto out = folder.getChildFile ("stdout.txt");
         const auto err = folder.getChildFile ("stderr.txt");
-        command << " > " << out.getFullPathName().quoted() << " 2> " << err.getFullPathName().quoted();
+        const auto script = (command + " > " + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted()).toStdString();
+        const auto pid = fork();
 
-        const auto status = std::system (command.toRawUTF8());
-        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, slurp (out), slurp (err) };
+        if (pid == 0)
+        {
+            execl ("/bin/sh", "sh", "-c", script.c_str(), nullptr);
+            _exit (127);
+        }
+
+        if (pid < 0)
+            return {};
+
+        int status = 0;
+        rusage usage {};
+        wait4 (pid, &status, 0, &usage);
+        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, slurp (out), slurp (err), usage.ru_maxrss };
     }
 
     juce::String path (const char* name) const
@@ -246,15 +281,33 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
     ASSERT_TRUE (fakeBundle.createDirectory());
     ASSERT_TRUE (fakeBundle.getChildFile ("Fake.so").replaceWithText ("not a library"));
 
+    // FLAC decoders fill a frame that fails its checksum, and frames missing
+    // between good ones, with silence.
+    const auto flac = testSignal (2, 48000);
+    ASSERT_TRUE (flac.writeFlac (path ("flipped.flac").toStdString()));
+    ASSERT_TRUE (flac.writeFlac (path ("holed.flac").toStdString()));
+    auto bytes = slurp (juce::File (path ("flipped.flac")));
+    bytes[bytes.size() / 2] ^= 0x10;
+    ASSERT_TRUE (juce::File (path ("flipped.flac")).replaceWithData (bytes.data(), bytes.size()));
+    bytes = slurp (juce::File (path ("holed.flac")));
+    bytes.erase (bytes.size() / 3, bytes.size() / 4);
+    ASSERT_TRUE (juce::File (path ("holed.flac")).replaceWithData (bytes.data(), bytes.size()));
+
     struct Case { const char* name; juce::StringArray arguments; const char* says; };
     const Case cases[] {
         { "missing input", { path ("absent.wav"), path ("out.wav") }, "no such file" },
         { "not audio", { path ("text.wav"), path ("out.wav") }, "not a WAV, AIFF or FLAC" },
         { "three channels", { path ("three.wav"), path ("out.wav") }, "only mono and stereo" },
+        { "FLAC frame damaged", { path ("flipped.flac"), path ("out.wav") }, "FLAC frames inside it are damaged or missing" },
+        { "FLAC frames missing", { path ("holed.flac"), path ("out.wav") }, "FLAC frames inside it are damaged or missing" },
         { "unknown option", { "--wobble", path ("in.wav"), path ("out.wav") }, "unknown option --wobble" },
         { "rate too high", { "--rate", "9", path ("in.wav"), path ("out.wav") }, "Rate 9 is outside" },
         { "depth below range", { "--phaser-depth", "-1", path ("in.wav"), path ("out.wav") }, "Phaser Depth -1 is outside" },
-        { "depth not a number", { "--chorus-depth", "deep", path ("in.wav"), path ("out.wav") }, "Chorus Depth deep is outside" },
+        { "depth not a number", { "--chorus-depth", "deep", path ("in.wav"), path ("out.wav") }, "Chorus Depth deep is not a number" },
+        { "rate not a number", { "--rate", "abc", path ("in.wav"), path ("out.wav") }, "Rate abc is not a number" },
+        { "rate with text after it", { "--rate", "1-2", path ("in.wav"), path ("out.wav") }, "Rate 1-2 is not a number" },
+        { "block size not a number", { "--block-size", "abc", path ("in.wav"), path ("out.wav") }, "--block-size abc is not a number" },
+        { "block size not whole", { "--block-size", "2.5", path ("in.wav"), path ("out.wav") }, "--block-size 2.5 is not a whole number" },
         { "color neither on nor off", { "--color", "maybe", path ("in.wav"), path ("out.wav") }, "takes on or off" },
         { "missing state file", { "--state", path ("absent.vstpreset"), path ("in.wav"), path ("out.wav") }, "cannot read the state file" },
         { "malformed state file", { "--state", path ("broken.vstpreset"), path ("in.wav"), path ("out.wav") }, "not a Vortelline state file" },
@@ -265,10 +318,11 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        juce::File (path ("out.wav")).deleteFile();
         const auto outcome = run (c.arguments);
         EXPECT_NE (outcome.exitCode, 0);
         EXPECT_NE (outcome.err.find (c.says), std::string::npos) << outcome.err;
-        EXPECT_EQ (std::count (outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
         expectNothingWrittenFor (path ("out.wav"));
     }
 }
@@ -294,4 +348,162 @@ TEST_F (RenderTool, UnusableBundleIsReported)
         EXPECT_NE (outcome.err.find (c.says), std::string::npos) << outcome.err;
         expectNothingWrittenFor (path ("out.wav"));
     }
+}
+
+TEST_F (RenderTool, RefusesToWriteOverItsInput)
+{
+    ASSERT_TRUE (testSignal (2, 1000).write (path ("in.wav").toStdString()));
+    const auto original = slurp (juce::File (path ("in.wav")));
+    ASSERT_TRUE (juce::File (path ("sub")).createDirectory());
+    ASSERT_EQ (symlink (path ("in.wav").toRawUTF8(), path ("symbolic.wav").toRawUTF8()), 0);
+    ASSERT_EQ (link (path ("in.wav").toRawUTF8(), path ("hard.wav").toRawUTF8()), 0);
+
+    struct Case { const char* name; juce::StringArray arguments; };
+    const Case cases[] {
+        { "same path", { path ("in.wav"), path ("in.wav") } },
+        { "path through another folder", { path ("in.wav"), path ("sub") + "/../in.wav" } },
+        { "symbolic link", { path ("in.wav"), path ("symbolic.wav") } },
+        { "hard link", { path ("in.wav"), path ("hard.wav") } },
+        { "copy of the input", { "--save-input", path ("in.wav"), path ("in.wav"), path ("out.wav") } },
+        { "spectrogram", { "--spectrogram", path ("symbolic.wav"), path ("in.wav"), path ("out.wav") } },
+        { "saved state", { "--save-state", path ("hard.wav"), path ("in.wav"), path ("out.wav") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto outcome = run (c.arguments);
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find ("is the input file"), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        EXPECT_TRUE (slurp (juce::File (path ("in.wav"))) == original) << "the input was changed";
+        EXPECT_TRUE (juce::File (path ("symbolic.wav")).isSymbolicLink());
+        expectNothingWrittenFor (path ("out.wav"));
+    }
+}
+
+TEST_F (RenderTool, FileCutShortRendersOnlyTheFramesItHolds)
+{
+    constexpr int promisedFrames = 48000;
+    constexpr int keptFrames = 7;
+    const auto input = testSignal (2, promisedFrames);
+
+    // Cut inside the data: WAV and AIFF to a number of whole frames, FLAC in
+    // the middle of one of its frames, which loses that frame.
+    struct Case { const char* file; bool (WavFile::*write) (const std::string&) const; int bytesPerFrame; };
+    const Case cases[] {
+        { "in.wav", &WavFile::write, 2 * 4 },
+        { "in.aiff", &WavFile::writeAiff, 2 * 2 },
+        { "in.flac", &WavFile::writeFlac, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        ASSERT_TRUE ((input.*c.write) (path (c.file).toStdString()));
+        auto outcome = run ({ "--bypass", path (c.file), path ("whole.wav") });
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+        WavFile whole;
+        ASSERT_TRUE (WavFile::read (path ("whole.wav").toStdString(), whole));
+        ASSERT_EQ (whole.channels[0].size(), (size_t) promisedFrames);
+
+        const auto size = std::filesystem::file_size (path (c.file).toStdString());
+        std::filesystem::resize_file (path (c.file).toStdString(),
+                                      c.bytesPerFrame > 0 ? size - (size_t) ((promisedFrames - keptFrames) * c.bytesPerFrame) : size / 2);
+
+        outcome = run ({ "--bypass", path (c.file), path ("cut.wav") });
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+        WavFile cut;
+        ASSERT_TRUE (WavFile::read (path ("cut.wav").toStdString(), cut));
+        const auto held = cut.channels[0].size();
+
+        if (c.bytesPerFrame > 0)
+            EXPECT_EQ (held, (size_t) keptFrames);
+        else
+            EXPECT_TRUE (held > 0 && held < (size_t) promisedFrames && held % WavFile::flacBlockSize == 0) << held;
+
+        const auto notice = "the header promises " + std::to_string (promisedFrames) + " frames but the file holds only "
+                          + std::to_string (held);
+        EXPECT_NE (outcome.err.find (notice), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+
+        for (size_t channel = 0; channel < cut.channels.size(); ++channel)
+            EXPECT_TRUE (std::equal (cut.channels[channel].begin(), cut.channels[channel].end(), whole.channels[channel].begin()))
+                << "channel " << channel;
+    }
+}
+
+TEST_F (RenderTool, HeaderPromisingGigabytesIsBoundedByTheFile)
+{
+    // About 1 KB of audio whose RIFF and data chunk sizes claim almost 4 GB.
+    constexpr int heldFrames = 120;
+    constexpr std::streamoff riffSizeAt = 4, dataSizeAt = 40;
+    constexpr std::uint32_t claimedDataBytes = 0xfffffff0u;
+    ASSERT_TRUE (testSignal (2, heldFrames).write (path ("in.wav").toStdString()));
+    {
+        std::fstream file (path ("in.wav").toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+        for (const auto offset : { riffSizeAt, dataSizeAt })
+        {
+            file.seekp (offset);
+            file.write (reinterpret_cast<const char*> (&claimedDataBytes), sizeof (claimedDataBytes));
+        }
+        ASSERT_TRUE (file.good());
+    }
+
+    // A minute and a gigabyte are far beyond what these few frames take (well
+    // under a second, a few tens of megabytes) and far below what the claim
+    // would. A run killed at the time bound shows as a failed exit.
+    const juce::String killedAfterAMinute = "timeout -s KILL 60";
+    constexpr long memoryBoundKilobytes = 1024 * 1024;
+    const auto outcome = run ({ "--spectrogram", path ("out.png"), path ("in.wav"), path ("out.wav") }, killedAfterAMinute);
+
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    EXPECT_LT (outcome.peakKilobytes, memoryBoundKilobytes);
+    EXPECT_NE (outcome.err.find ("holds only " + std::to_string (heldFrames)), std::string::npos) << outcome.err;
+    WavFile rendered;
+    ASSERT_TRUE (WavFile::read (path ("out.wav").toStdString(), rendered));
+    EXPECT_EQ (rendered.channels[0].size(), (size_t) heldFrames);
+}
+
+TEST_F (RenderTool, MemoryDoesNotGrowWithTheInputsLength)
+{
+    // Held whole, the longer input alone would take several times the margin;
+    // it is written without being held here either.
+    constexpr int shortSeconds = 1, longSeconds = 120;
+    constexpr long marginKilobytes = 12 * 1024;
+    const auto oneSecond = testSignal (2, (int) sampleRate);
+    ASSERT_TRUE (oneSecond.writeRepeated (path ("short.wav").toStdString(), shortSeconds));
+    ASSERT_TRUE (oneSecond.writeRepeated (path ("long.wav").toStdString(), longSeconds));
+
+    const auto shortRun = run ({ "--spectrogram", path ("short.png"), path ("short.wav"), path ("short-out.wav") });
+    const auto longRun = run ({ "--spectrogram", path ("long.png"), path ("long.wav"), path ("long-out.wav") });
+
+    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.err;
+    ASSERT_EQ (longRun.exitCode, 0) << longRun.err;
+    EXPECT_LT (longRun.peakKilobytes, shortRun.peakKilobytes + marginKilobytes)
+        << "short input: " << shortRun.peakKilobytes << " KB, long input: " << longRun.peakKilobytes << " KB";
+}
+
+TEST_F (RenderTool, ToolsPreferTheBundleOfTheirOwnBuild)
+{
+    // An older copy installed for the user, here one that cannot even load.
+    const auto home = juce::File (path ("home"));
+    const auto installed = home.getChildFile (".vst3/Vortelline.vst3/Contents/x86_64-linux");
+    ASSERT_TRUE (installed.createDirectory());
+    ASSERT_TRUE (installed.getChildFile ("Vortelline.so").replaceWithText ("an older build"));
+    ASSERT_TRUE (testSignal (1, 1000).write (path ("in.wav").toStdString()));
+
+    const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
+    const std::string bundle = VORTELLINE_BUNDLE_PATH " version " JucePlugin_VersionString;
+
+    const auto render = runShell (asTheUser + commandLine (VORTELLINE_RENDER_PATH, { path ("in.wav"), path ("out.wav") }));
+    ASSERT_EQ (render.exitCode, 0) << render.err;
+    EXPECT_NE (render.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << render.out;
+
+    // vortelline-info is built into the same folder.
+    const auto info = juce::File (VORTELLINE_RENDER_PATH).getSiblingFile ("vortelline-info");
+    ASSERT_TRUE (info.existsAsFile()) << info.getFullPathName();
+    const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
+    ASSERT_EQ (described.exitCode, 0) << described.err;
+    EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
 }

@@ -2,12 +2,13 @@
 // sees: the factory, its classes, the parameters and the buses.
 //
 // Usage: vortelline-info [BUNDLE]
-// Without BUNDLE it takes ~/.vst3/Vortelline.vst3, then the bundle of this build.
+// Without BUNDLE it takes the bundle of this build, then ~/.vst3/Vortelline.vst3.
 
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,14 +22,28 @@ namespace
 {
 std::string defaultBundle()
 {
-    if (const char* home = std::getenv ("HOME"))
+    // The bundle built with this tool comes first: after a rebuild, an older
+    // copy installed in ~/.vst3 must not stand in for it.
+    if (std::filesystem::exists (VORTELLINE_BUILT_BUNDLE))
+        return VORTELLINE_BUILT_BUNDLE;
+
+    const char* home = std::getenv ("HOME");
+    return (std::filesystem::path (home != nullptr ? home : "") / ".vst3" / "Vortelline.vst3").string();
+}
+
+// The version of the bundle's audio processor class, as a host shows it.
+std::string processorVersion (IPluginFactory& factory)
+{
+    FUnknownPtr<IPluginFactory2> factory2 (&factory);
+
+    for (int32 i = 0; factory2 != nullptr && i < factory.countClasses(); ++i)
     {
-        const auto installed = std::filesystem::path (home) / ".vst3" / "Vortelline.vst3";
-        if (std::filesystem::exists (installed))
-            return installed.string();
+        PClassInfo2 classInfo {};
+        if (factory2->getClassInfo2 (i, &classInfo) == kResultOk && std::string (classInfo.category) == kVstAudioEffectClass)
+            return classInfo.version;
     }
 
-    return VORTELLINE_BUILT_BUNDLE;
+    return "unknown";
 }
 
 void printFactory (IPluginFactory& factory)
@@ -100,8 +115,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::cout << "bundle:  " << bundle << "\n";
     auto factory = owned (module->createFactory());
+    std::cout << "bundle:  " << bundle << " version " << processorVersion (*factory) << "\n";
     printFactory (*factory);
 
     auto plugin = Vst3Plugin::create (*factory, error);

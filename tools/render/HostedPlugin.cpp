@@ -1,15 +1,11 @@
 #include "HostedPlugin.h"
 
+#include "NumberText.h"
+
 #include <pluginterfaces/base/ipluginbase.h>
 
 namespace
 {
-bool isNumber (const juce::String& text)
-{
-    return text.trim().isNotEmpty() && text.trim().containsOnly ("0123456789.-+eE")
-        && std::isfinite (text.getDoubleValue());
-}
-
 // A two-state parameter, as a hosted VST3 parameter with one step appears.
 bool isSwitch (const juce::AudioProcessorParameter& parameter)
 {
@@ -109,11 +105,18 @@ bool HostedPlugin::setParameter (const juce::String& name, const juce::String& t
         return true;
     }
 
+    const auto value = NumberText::parse (text);
+
+    if (! value)
+    {
+        error = name + " " + text + " is not a number";
+        return false;
+    }
+
     const auto low = plainValueAt (*parameter, 0.0f);
     const auto high = plainValueAt (*parameter, 1.0f);
-    const auto value = text.getDoubleValue();
 
-    if (! isNumber (text) || value < low || value > high)
+    if (*value < low || *value > high)
     {
         error = name + " " + text + " is outside " + juce::String (low) + " to " + juce::String (high);
         return false;
@@ -121,6 +124,16 @@ bool HostedPlugin::setParameter (const juce::String& name, const juce::String& t
 
     parameter->setValueNotifyingHost (parameter->getValueForText (text.trim()));
     return true;
+}
+
+juce::File HostedPlugin::getBundle() const
+{
+    return bundleFile;
+}
+
+juce::String HostedPlugin::getVersion() const
+{
+    return pluginDescription.version;
 }
 
 void HostedPlugin::setBypass (bool shouldBypass)

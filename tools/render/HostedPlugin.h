@@ -12,7 +12,7 @@ public:
 
     // Sets a parameter, named as the plug-in publishes it, from a value in
     // its plain units ("on"/"off" for switches). Values outside the
-    // parameter's range are refused.
+    // parameter's range, or not numbers at all, are refused.
     bool setParameter (const juce::String& name, const juce::String& text, juce::String& error);
     void setBypass (bool shouldBypass);
 
@@ -24,6 +24,8 @@ public:
     void release();
 
     juce::String describe() const;
+    juce::File getBundle() const;
+    juce::String getVersion() const;
 
 private:
     HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> loaded, juce::PluginDescription description, juce::File bundle);

@@ -1,5 +1,9 @@
 #include "RenderSettings.h"
 
+#include "NumberText.h"
+
+#include <cmath>
+
 namespace
 {
 constexpr int minBlockSize = 1;
@@ -17,9 +21,23 @@ juce::File fileFromArgument (const juce::String& argument)
     return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
 }
 
-bool isWholeNumber (const juce::String& text)
+bool readBlockSize (const juce::String& text, int& blockSize, juce::String& error)
 {
-    return text.isNotEmpty() && text.containsOnly ("0123456789");
+    const auto value = NumberText::parse (text);
+
+    if (! value)
+        error = "--block-size " + text + " is not a number";
+    else if (! juce::exactlyEqual (std::floor (*value), *value))
+        error = "--block-size " + text + " is not a whole number";
+    else if (*value < minBlockSize || *value > maxBlockSize)
+        error = "--block-size " + text + " is outside " + juce::String (minBlockSize) + " to " + juce::String (maxBlockSize);
+    else
+    {
+        blockSize = (int) *value;
+        return true;
+    }
+
+    return false;
 }
 } // namespace
 
@@ -29,7 +47,7 @@ juce::String RenderSettings::usage()
            "       vortelline-render [options] --demo OUTPUT\n"
            "       vortelline-render [--plugin PATH] --list\n"
            "options:\n"
-           "  --plugin PATH          the Vortelline.vst3 bundle (default: ~/.vst3, then this build's)\n"
+           "  --plugin PATH          the Vortelline.vst3 bundle (default: this build's, then ~/.vst3)\n"
            "  --rate HZ              LFO rate, 0.05 to 8\n"
            "  --phaser-depth HZ      phaser sweep, 0 to 2000\n"
            "  --chorus-depth SECONDS chorus sweep, 0 to 0.04\n"
@@ -97,12 +115,8 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
         {
             if (! needsValue (value))
                 return std::nullopt;
-            if (! isWholeNumber (value) || value.length() > 5 || value.getIntValue() < minBlockSize || value.getIntValue() > maxBlockSize)
-            {
-                error = "--block-size " + value + " is outside 1 to 8192";
+            if (! readBlockSize (value, settings.blockSize, error))
                 return std::nullopt;
-            }
-            settings.blockSize = value.getIntValue();
         }
         else if (argument == "--bits")
         {

@@ -1,9 +1,7 @@
 #include "Spectrogram.h"
 
-#include <juce_dsp/juce_dsp.h>
-#include <juce_graphics/juce_graphics.h>
-
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -14,6 +12,8 @@ constexpr int channelHeight = 300;
 constexpr int labelHeight = 24;
 constexpr double lowestFrequency = 30.0;
 constexpr float floorDecibels = -100.0f;
+constexpr float labelFontHeight = 15.0f;
+constexpr int labelIndent = 8;
 
 juce::Colour heat (float level)
 {
@@ -26,63 +26,126 @@ juce::Colour heat (float level)
     return stops[index].interpolatedWith (stops[index + 1], scaled - (float) index);
 }
 
-void drawChannel (juce::Graphics& g, const float* samples, int numSamples, double sampleRate, juce::Rectangle<int> area)
+int topOf (int channel)
 {
-    juce::dsp::FFT fft (fftOrder);
-    juce::dsp::WindowingFunction<float> window (fftSize, juce::dsp::WindowingFunction<float>::hann);
-    std::vector<float> frame (2 * fftSize);
-    const auto nyquist = sampleRate / 2.0;
-    const auto logRange = std::log (nyquist / lowestFrequency);
-
-    for (int column = 0; column < area.getWidth(); ++column)
-    {
-        const auto centre = (int) ((double) column / area.getWidth() * numSamples);
-        std::fill (frame.begin(), frame.end(), 0.0f);
-
-        for (int i = 0; i < fftSize; ++i)
-        {
-            const auto index = centre - fftSize / 2 + i;
-            if (index >= 0 && index < numSamples)
-                frame[(size_t) i] = samples[index];
-        }
-
-        window.multiplyWithWindowingTable (frame.data(), fftSize);
-        fft.performFrequencyOnlyForwardTransform (frame.data());
-
-        for (int row = 0; row < area.getHeight(); ++row)
-        {
-            const auto fraction = 1.0 - (double) row / area.getHeight();
-            const auto frequency = lowestFrequency * std::exp (fraction * logRange);
-            const auto bin = juce::jlimit (0, fftSize / 2, (int) (frequency / sampleRate * fftSize));
-            const auto magnitude = frame[(size_t) bin] / (fftSize / 4.0f);
-            const auto decibels = juce::Decibels::gainToDecibels (magnitude, floorDecibels);
-            g.setColour (heat (1.0f - decibels / floorDecibels));
-            g.fillRect (area.getX() + column, area.getY() + row, 1, 1);
-        }
-    }
+    return channel * (channelHeight + labelHeight);
 }
 } // namespace
 
-bool Spectrogram::write (const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file, juce::String& error)
+Spectrogram::Spectrogram (int channels, double rate, juce::int64 frames)
+    : numChannels (channels),
+      sampleRate (rate),
+      numFrames (frames),
+      recentFrames (channels, fftSize),
+      transformed (2 * fftSize),
+      fft (fftOrder),
+      window (fftSize, juce::dsp::WindowingFunction<float>::hann),
+      image (juce::Image::RGB, imageWidth, channels * (channelHeight + labelHeight), true)
 {
-    const auto numChannels = audio.getNumChannels();
-    juce::Image image (juce::Image::RGB, imageWidth, numChannels * (channelHeight + labelHeight), true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::black);
+    recentFrames.clear();
+    juce::Graphics (image).fillAll (juce::Colours::black);
 
     for (int channel = 0; channel < numChannels; ++channel)
+        drawLabel (channel);
+}
+
+void Spectrogram::add (const juce::AudioBuffer<float>& block)
+{
+    // Fed up to each column's last frame exactly, so that the frames a column
+    // needs are still among the recent ones when it is drawn.
+    for (int offset = 0; offset < block.getNumSamples();)
     {
-        const auto top = channel * (channelHeight + labelHeight);
-        g.setColour (juce::Colours::white);
-        g.setFont (juce::FontOptions (15.0f));
-        const auto name = numChannels == 1 ? juce::String ("mono") : channel == 0 ? juce::String ("left") : juce::String ("right");
-        g.drawText (name + ", " + juce::String (lowestFrequency, 0) + " Hz to " + juce::String (sampleRate / 2000.0, 1)
-                        + " kHz (log), " + juce::String (audio.getNumSamples() / sampleRate, 2) + " s",
-                    8, top, imageWidth - 16, labelHeight, juce::Justification::centredLeft);
-        drawChannel (g, audio.getReadPointer (channel), audio.getNumSamples(), sampleRate,
-                     { 0, top + labelHeight, imageWidth, channelHeight });
+        const auto length = (int) juce::jmin ((juce::int64) (block.getNumSamples() - offset), framesBeforeNextColumn());
+        remember (block, offset, length);
+        offset += length;
+        drawReadyColumns();
+    }
+}
+
+juce::int64 Spectrogram::centreOf (int column) const
+{
+    return (juce::int64) ((double) column / imageWidth * (double) numFrames);
+}
+
+juce::int64 Spectrogram::lastFrameNeededBy (int column) const
+{
+    return juce::jmin (centreOf (column) + fftSize / 2, numFrames);
+}
+
+juce::int64 Spectrogram::framesBeforeNextColumn() const
+{
+    return nextColumn < imageWidth ? lastFrameNeededBy (nextColumn) - framesSeen : std::numeric_limits<juce::int64>::max();
+}
+
+void Spectrogram::remember (const juce::AudioBuffer<float>& block, int offset, int length)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto slot = (int) ((framesSeen + i) % fftSize);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            recentFrames.setSample (channel, slot, block.getSample (channel, offset + i));
     }
 
+    framesSeen += length;
+}
+
+void Spectrogram::drawReadyColumns()
+{
+    while (nextColumn < imageWidth && lastFrameNeededBy (nextColumn) <= framesSeen)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            drawColumn (channel, nextColumn);
+
+        ++nextColumn;
+    }
+}
+
+void Spectrogram::drawColumn (int channel, int column)
+{
+    const auto firstFrame = centreOf (column) - fftSize / 2;
+    std::fill (transformed.begin(), transformed.end(), 0.0f);
+
+    for (int i = 0; i < fftSize; ++i)
+    {
+        const auto frame = firstFrame + i;
+        if (frame >= 0 && frame < numFrames)
+            transformed[(size_t) i] = recentFrames.getSample (channel, (int) (frame % fftSize));
+    }
+
+    window.multiplyWithWindowingTable (transformed.data(), fftSize);
+    fft.performFrequencyOnlyForwardTransform (transformed.data());
+
+    juce::Graphics g (image);
+    const auto nyquist = sampleRate / 2.0;
+    const auto logRange = std::log (nyquist / lowestFrequency);
+    const auto top = topOf (channel) + labelHeight;
+
+    for (int row = 0; row < channelHeight; ++row)
+    {
+        const auto fraction = 1.0 - (double) row / channelHeight;
+        const auto frequency = lowestFrequency * std::exp (fraction * logRange);
+        const auto bin = juce::jlimit (0, fftSize / 2, (int) (frequency / sampleRate * fftSize));
+        const auto magnitude = transformed[(size_t) bin] / (fftSize / 4.0f);
+        const auto decibels = juce::Decibels::gainToDecibels (magnitude, floorDecibels);
+        g.setColour (heat (1.0f - decibels / floorDecibels));
+        g.fillRect (column, top + row, 1, 1);
+    }
+}
+
+void Spectrogram::drawLabel (int channel)
+{
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::FontOptions (labelFontHeight));
+    const auto name = numChannels == 1 ? juce::String ("mono") : channel == 0 ? juce::String ("left") : juce::String ("right");
+    g.drawText (name + ", " + juce::String (lowestFrequency, 0) + " Hz to " + juce::String (sampleRate / 2000.0, 1)
+                    + " kHz (log), " + juce::String ((double) numFrames / sampleRate, 2) + " s",
+                labelIndent, topOf (channel), imageWidth - 2 * labelIndent, labelHeight, juce::Justification::centredLeft);
+}
+
+bool Spectrogram::write (const juce::File& file, juce::String& error) const
+{
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;

@@ -1,16 +1,17 @@
 // vortelline-render: runs audio through the Vortelline VST3 from the command
 // line, loading the bundle the way a host does.
 
-#include "DemoSignal.h"
 #include "HostedPlugin.h"
+#include "InputAudio.h"
+#include "LevelMeter.h"
 #include "RenderSettings.h"
 #include "Spectrogram.h"
+#include "WavFileOutput.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #if JUCE_WINDOWS
  #include <io.h>
@@ -22,7 +23,7 @@ namespace
 {
 constexpr double progressBarAfterSeconds = 5.0;
 constexpr int progressBarWidth = 40;
-constexpr int maxChannels = 2;
+constexpr double listingSampleRate = 48000.0;
 
 int fail (const juce::String& message)
 {
@@ -32,101 +33,34 @@ int fail (const juce::String& message)
 
 juce::File defaultBundle()
 {
-    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Vortelline.vst3");
-    return installed.exists() ? installed : juce::File (VORTELLINE_BUILT_BUNDLE);
+    // The bundle built with this tool comes first: after a rebuild, an older
+    // copy installed in ~/.vst3 must not stand in for it.
+    const juce::File built (VORTELLINE_BUILT_BUNDLE);
+    return built.exists() ? built
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Vortelline.vst3");
 }
 
-struct Audio
+// Compares what the paths lead to, so that another spelling of the path, a
+// symbolic link or a hard link to the input is caught too.
+bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-};
-
-std::optional<Audio> readInput (const juce::File& file, juce::String& error)
-{
-    if (! file.existsAsFile())
-    {
-        error = "cannot read " + file.getFullPathName() + ": no such file";
-        return std::nullopt;
-    }
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr)
-    {
-        error = "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file, or damaged";
-        return std::nullopt;
-    }
-
-    if (reader->numChannels < 1 || reader->numChannels > (unsigned int) maxChannels)
-    {
-        error = file.getFileName() + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
-        return std::nullopt;
-    }
-
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max() || reader->sampleRate <= 0.0)
-    {
-        error = file.getFileName() + " holds no audio that can be read";
-        return std::nullopt;
-    }
-
-    Audio audio { juce::AudioBuffer<float> ((int) reader->numChannels, (int) reader->lengthInSamples), reader->sampleRate };
-
-    if (! reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true))
-    {
-        error = "cannot read " + file.getFullPathName() + ": the audio data is damaged";
-        return std::nullopt;
-    }
-
-    return audio;
+    std::error_code error;
+    return std::filesystem::equivalent (std::filesystem::u8path (a.getFullPathName().toRawUTF8()),
+                                        std::filesystem::u8path (b.getFullPathName().toRawUTF8()), error);
 }
 
-bool writeOutput (const Audio& audio, const juce::File& file, int bitsPerSample, juce::String& error)
+bool wouldOverwriteTheInput (const RenderSettings& settings, juce::String& error)
 {
-    // Written next to the destination and renamed only once complete, so a
-    // failed run never leaves a half-written file under the output's name.
-    const auto partial = file.getSiblingFile ("." + file.getFileName() + ".partial");
-    partial.deleteFile();
-
+    for (const auto& destination : { settings.output, settings.inputCopy, settings.spectrogram, settings.stateToSave })
     {
-        // JUCE's WAV writer stores 32-bit samples as floating point.
-        std::unique_ptr<juce::OutputStream> stream (partial.createOutputStream());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        if (stream != nullptr)
+        if (destination != juce::File() && isSameFile (destination, settings.input))
         {
-            writer.reset (wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(),
-                                               bitsPerSample, {}, 0));
-            if (writer != nullptr)
-                stream.release();
-        }
-
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
-        {
-            partial.deleteFile();
-            error = "cannot write " + file.getFullPathName();
-            return false;
+            error = destination.getFullPathName() + " is the input file; write to another file";
+            return true;
         }
     }
 
-    if (! partial.moveFileTo (file))
-    {
-        partial.deleteFile();
-        error = "cannot write " + file.getFullPathName();
-        return false;
-    }
-
-    return true;
-}
-
-void showProgress (double fraction)
-{
-    const auto filled = (int) (fraction * progressBarWidth);
-    std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (progressBarWidth - filled), '.')
-              << "] " << (int) (fraction * 100.0) << "%" << std::flush;
+    return false;
 }
 
 bool stderrIsATerminal()
@@ -138,108 +72,213 @@ bool stderrIsATerminal()
    #endif
 }
 
-void renderThrough (HostedPlugin& plugin, Audio& audio, int blockSize)
+class ProgressBar
 {
-    const auto total = audio.samples.getNumSamples();
-    const auto showBar = total / audio.sampleRate > progressBarAfterSeconds && stderrIsATerminal();
+public:
+    explicit ProgressBar (const InputAudio& input)
+        : shown ((double) input.numFrames / input.sampleRate > progressBarAfterSeconds && stderrIsATerminal())
+    {
+    }
+
+    ~ProgressBar()
+    {
+        if (shown)
+            std::cerr << "\n";
+    }
+
+    void show (double fraction)
+    {
+        const auto percent = (int) (100.0 * fraction);
+
+        if (! shown || percent == shownPercent)
+            return;
+
+        const auto filled = (int) (fraction * progressBarWidth);
+        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (progressBarWidth - filled), '.')
+                  << "] " << percent << "%" << std::flush;
+        shownPercent = percent;
+    }
+
+private:
+    const bool shown;
     int shownPercent = -1;
+};
 
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, total - start);
-        juce::AudioBuffer<float> block (audio.samples.getArrayOfWritePointers(), audio.samples.getNumChannels(), start, length);
-        plugin.process (block);
-
-        const auto percent = (int) (100.0 * (start + length) / total);
-
-        if (showBar && percent != shownPercent)
-        {
-            showProgress ((double) (start + length) / total);
-            shownPercent = percent;
-        }
-    }
-
-    if (showBar)
-        std::cerr << "\n";
-}
-
-juce::String levels (const juce::AudioBuffer<float>& samples)
+// Where the rendered audio goes, each written as the blocks pass.
+struct Destinations
 {
-    float peak = 0.0f;
-    double sumOfSquares = 0.0;
+    std::unique_ptr<WavFileOutput> output;
+    std::unique_ptr<WavFileOutput> inputCopy;
+    std::unique_ptr<Spectrogram> spectrogram;
+};
 
-    for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+std::optional<Destinations> openDestinations (const RenderSettings& settings, const InputAudio& input, juce::String& error)
+{
+    Destinations destinations;
+    const auto openWav = [&] (const juce::File& file) {
+        return WavFileOutput::create (file, input.sampleRate, input.numChannels, settings.bitsPerSample, error);
+    };
+
+    destinations.output = openWav (settings.output);
+
+    if (destinations.output == nullptr)
+        return std::nullopt;
+
+    if (settings.inputCopy != juce::File())
     {
-        peak = juce::jmax (peak, samples.getMagnitude (channel, 0, samples.getNumSamples()));
-        const auto rms = samples.getRMSLevel (channel, 0, samples.getNumSamples());
-        sumOfSquares += (double) rms * rms;
+        destinations.inputCopy = openWav (settings.inputCopy);
+
+        if (destinations.inputCopy == nullptr)
+            return std::nullopt;
     }
 
-    const auto rms = (float) std::sqrt (sumOfSquares / juce::jmax (1, samples.getNumChannels()));
-    return "peak " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS, RMS "
-         + juce::String (juce::Decibels::gainToDecibels (rms), 1) + " dBFS";
+    if (settings.spectrogram != juce::File())
+        destinations.spectrogram = std::make_unique<Spectrogram> (input.numChannels, input.sampleRate, input.numFrames);
+
+    return destinations;
 }
 
-int run (const RenderSettings& settings)
+struct RenderStatistics
+{
+    LevelMeter inputLevels;
+    LevelMeter outputLevels;
+    double processingSeconds = 0.0;
+};
+
+// Reads, processes and writes one block at a time, so memory stays the same
+// whatever the length of the input.
+bool renderThrough (HostedPlugin& plugin, const InputAudio& input, int blockSize, Destinations& destinations,
+                    RenderStatistics& statistics, juce::String& error)
+{
+    juce::AudioBuffer<float> buffer (input.numChannels, blockSize);
+    ProgressBar progress (input);
+
+    for (juce::int64 start = 0; start < input.numFrames; start += blockSize)
+    {
+        const auto length = (int) juce::jmin ((juce::int64) blockSize, input.numFrames - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), input.numChannels, length);
+
+        if (! input.read (block, start))
+        {
+            error = "cannot read the input: the audio data is damaged";
+            return false;
+        }
+
+        statistics.inputLevels.add (block);
+
+        if (destinations.inputCopy != nullptr && ! destinations.inputCopy->write (block, error))
+            return false;
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        plugin.process (block);
+        statistics.processingSeconds += (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+        statistics.outputLevels.add (block);
+
+        if (destinations.spectrogram != nullptr)
+            destinations.spectrogram->add (block);
+
+        if (! destinations.output->write (block, error))
+            return false;
+
+        progress.show ((double) (start + length) / (double) input.numFrames);
+    }
+
+    return true;
+}
+
+juce::String summarise (const InputAudio& input, const RenderStatistics& statistics, const HostedPlugin& plugin)
+{
+    const auto duration = (double) input.numFrames / input.sampleRate;
+    return "rendered " + juce::String (duration, 2) + " s, " + juce::String (input.numChannels) + " ch at "
+         + juce::String (input.sampleRate, 0) + " Hz; input " + statistics.inputLevels.describe() + "; output "
+         + statistics.outputLevels.describe() + "; "
+         + juce::String (duration / juce::jmax (statistics.processingSeconds, 1.0e-6), 1) + "x real time; plug-in "
+         + plugin.getBundle().getFullPathName() + " version " + plugin.getVersion();
+}
+
+std::unique_ptr<HostedPlugin> loadPlugin (const RenderSettings& settings, double sampleRate, juce::String& error)
+{
+    const auto bundle = settings.plugin == juce::File() ? defaultBundle() : settings.plugin;
+    return HostedPlugin::load (bundle, sampleRate, settings.blockSize, error);
+}
+
+int list (const RenderSettings& settings)
 {
     juce::String error;
-    const auto bundle = settings.plugin == juce::File() ? defaultBundle() : settings.plugin;
-    std::optional<Audio> audio;
-
-    if (! settings.list)
-    {
-        audio = settings.demo ? std::optional<Audio> (Audio { DemoSignal::render(), DemoSignal::sampleRate })
-                              : readInput (settings.input, error);
-        if (! audio)
-            return fail (error);
-    }
-
-    const auto sampleRate = audio ? audio->sampleRate : 48000.0;
-    auto plugin = HostedPlugin::load (bundle, sampleRate, settings.blockSize, error);
+    const auto plugin = loadPlugin (settings, listingSampleRate, error);
 
     if (plugin == nullptr)
         return fail (error);
 
-    if (settings.list)
-    {
-        std::cout << plugin->describe();
-        return 0;
-    }
+    std::cout << plugin->describe();
+    return 0;
+}
 
-    if (settings.stateToLoad != juce::File() && ! plugin->loadState (settings.stateToLoad, error))
-        return fail (error);
+bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAudio& input, juce::String& error)
+{
+    if (settings.stateToLoad != juce::File() && ! plugin.loadState (settings.stateToLoad, error))
+        return false;
 
-    if (! plugin->prepare (audio->samples.getNumChannels(), sampleRate, settings.blockSize, error))
-        return fail (error);
+    if (! plugin.prepare (input.numChannels, input.sampleRate, settings.blockSize, error))
+        return false;
 
     for (const auto& [name, value] : settings.parameterValues)
-        if (! plugin->setParameter (name, value, error))
-            return fail (error);
+        if (! plugin.setParameter (name, value, error))
+            return false;
 
-    plugin->setBypass (settings.bypass);
+    plugin.setBypass (settings.bypass);
+    return true;
+}
 
-    if (settings.inputCopy != juce::File() && ! writeOutput (*audio, settings.inputCopy, settings.bitsPerSample, error))
+bool finish (HostedPlugin& plugin, const RenderSettings& settings, Destinations& destinations, juce::String& error)
+{
+    if (destinations.inputCopy != nullptr && ! destinations.inputCopy->commit (error))
+        return false;
+
+    plugin.release();
+
+    if (settings.stateToSave != juce::File() && ! plugin.saveState (settings.stateToSave, error))
+        return false;
+
+    if (! destinations.output->commit (error))
+        return false;
+
+    return destinations.spectrogram == nullptr || destinations.spectrogram->write (settings.spectrogram, error);
+}
+
+int render (const RenderSettings& settings)
+{
+    juce::String error, shortfall;
+
+    if (! settings.demo && wouldOverwriteTheInput (settings, error))
         return fail (error);
 
-    const auto inputLevels = levels (audio->samples);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    renderThrough (*plugin, *audio, settings.blockSize);
-    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    plugin->release();
-
-    if (settings.stateToSave != juce::File() && ! plugin->saveState (settings.stateToSave, error))
+    const auto input = settings.demo ? std::optional<InputAudio> (InputAudio::fromDemo())
+                                     : InputAudio::fromFile (settings.input, error, shortfall);
+    if (! input)
         return fail (error);
 
-    if (! writeOutput (*audio, settings.output, settings.bitsPerSample, error))
+    const auto plugin = loadPlugin (settings, input->sampleRate, error);
+
+    if (plugin == nullptr || ! setUp (*plugin, settings, *input, error))
         return fail (error);
 
-    if (settings.spectrogram != juce::File() && ! Spectrogram::write (audio->samples, sampleRate, settings.spectrogram, error))
+    auto destinations = openDestinations (settings, *input, error);
+
+    if (! destinations)
         return fail (error);
 
-    const auto duration = audio->samples.getNumSamples() / sampleRate;
-    std::cout << "rendered " << juce::String (duration, 2) << " s, " << audio->samples.getNumChannels() << " ch at "
-              << juce::String (sampleRate, 0) << " Hz; input " << inputLevels << "; output " << levels (audio->samples)
-              << "; " << juce::String (duration / juce::jmax (elapsedSeconds, 1.0e-6), 1) << "x real time" << std::endl;
+    if (shortfall.isNotEmpty())
+        std::cerr << "vortelline-render: " << shortfall << std::endl;
+
+    RenderStatistics statistics { LevelMeter (input->numChannels), LevelMeter (input->numChannels) };
+
+    if (! renderThrough (*plugin, *input, settings.blockSize, *destinations, statistics, error)
+        || ! finish (*plugin, settings, *destinations, error))
+        return fail (error);
+
+    std::cout << summarise (*input, statistics, *plugin) << std::endl;
     return 0;
 }
 } // namespace
@@ -267,5 +306,5 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    return run (*settings);
+    return settings->list ? list (*settings) : render (*settings);
 }
