@@ -235,7 +235,11 @@ void VortellineAudioProcessor::setStateInformation (const void* data, int sizeIn
 {
     const auto xml = StateChunkReader::read (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    // A host may restore on a thread other than the message thread. The live
+    // tree is guarded by the parameter state's own lock, which the framework
+    // takes only inside its operations (copyState, replaceState) and gives no
+    // access to, so the restore reads nothing of the live tree itself.
+    if (xml == nullptr || ! xml->hasTagName (stateTreeType))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -244,11 +248,13 @@ void VortellineAudioProcessor::setStateInformation (const void* data, int sizeIn
     parameters.replaceState (restored);
 }
 
-// Parameter values arrive as text. Each is read as a number here, so the
-// parameter state never converts text itself. A value that holds no number,
-// or NaN ("nan" in a damaged document), cannot be brought into a parameter's
-// range and would reach the audio as NaN: the parameter takes its default
-// instead, as for a child without a value.
+// Parameter values arrive as text, which the parameter state converts with the
+// framework's reader. A text that reader would misread, or read with a signed
+// overflow on a huge exponent, is replaced here by the number it stands for;
+// every other text stays as the document wrote it, so a save that follows
+// gives it back unchanged. NaN cannot be brought into a parameter's range and
+// would reach the audio as NaN: the parameter takes its default instead, as
+// for a child without a value.
 void VortellineAudioProcessor::readValuesAsNumbers (juce::ValueTree& restored) const
 {
     for (auto child : restored)
@@ -258,31 +264,48 @@ void VortellineAudioProcessor::readValuesAsNumbers (juce::ValueTree& restored) c
         if (! namesParameter || ! child.hasProperty (parameterValueProperty))
             continue;
 
-        if (const auto value = StateValueText::parse (child.getProperty (parameterValueProperty).toString()))
-            child.setProperty (parameterValueProperty, *value, nullptr);
-        else
+        const auto text = child.getProperty (parameterValueProperty).toString();
+        const auto value = StateValueText::parse (text);
+
+        if (! value.has_value())
             child.removeProperty (parameterValueProperty, nullptr);
+        else if (! StateValueText::frameworkReadsAlike (text))
+            child.setProperty (parameterValueProperty, *value, nullptr);
     }
 }
 
 // A parameter the restored document does not mention keeps its current value.
 // Left alone, the parameter state would create an empty child for it and
-// reset the parameter to its default, and a later save would not hold it.
+// reset the parameter to its default, and a later save would not hold it. The
+// child goes where the parameter state would have put it. The value comes from
+// the parameter itself, which any thread may read.
 void VortellineAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
 {
-    for (const auto child : parameters.state)
+    for (const auto& id : parameterIdsInStateOrder())
     {
-        const auto id = child.getProperty (parameterIdProperty).toString();
-        const auto* parameter = parameters.getParameter (id);
-
-        if (parameter == nullptr || restored.getChildWithProperty (parameterIdProperty, id).isValid())
+        if (restored.getChildWithProperty (parameterIdProperty, id).isValid())
             continue;
 
+        const auto* parameter = parameters.getParameter (id);
         juce::ValueTree kept { parameterNodeType };
         kept.setProperty (parameterIdProperty, id, nullptr);
         kept.setProperty (parameterValueProperty, (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);
         restored.appendChild (kept, nullptr);
     }
+}
+
+// The parameter state appends the children it creates in the order of its
+// own parameter table, which is sorted by ID.
+juce::StringArray VortellineAudioProcessor::parameterIdsInStateOrder() const
+{
+    juce::StringArray ids;
+
+    for (const auto* parameter : getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+
+    ids.sort (false);
+    return ids;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -63,6 +63,7 @@ private:
     void registerParameterListeners();
     void readValuesAsNumbers (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
+    juce::StringArray parameterIdsInStateOrder() const;
     void takeUpSmootherTargets() noexcept;
     void silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept;
     void fillModulation (int numSamples) noexcept;

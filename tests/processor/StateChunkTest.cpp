@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 const juce::String declaration { "<?xml version=\"1.0\" encoding=\"UTF-8\"?> " };
@@ -74,6 +76,26 @@ void expectSettings (VortellineAudioProcessor& processor, const Settings& expect
 }
 
 const Settings nonDefaults { 1.5f, 321.0f, 0.0125f, 1.0f };
+
+// Past the largest double (about 1e308) and below the smallest (about 5e-324).
+const auto fourHundredZeros = juce::String::repeatedString ("0", 400);
+
+juce::StringArray savedChildIds (VortellineAudioProcessor& processor)
+{
+    const auto xml = juce::parseXML (savedText (processor));
+    juce::StringArray ids;
+
+    if (xml != nullptr)
+        for (const auto* child : xml->getChildIterator())
+            ids.add (child->getStringAttribute ("id"));
+
+    return ids;
+}
+
+juce::String joined (const juce::StringArray& ids)
+{
+    return ids.joinIntoString (" ");
+}
 } // namespace
 
 TEST (StateChunk, FreshInstanceWritesTheExactChunk)
@@ -183,6 +205,13 @@ TEST (StateChunk, RestoreRulesForChildren)
           "<PARAM id=\"RT\" value=\"100\"/>", "VORTELLINE_PARAMS", { 8.0f, 321.0f, 0.0125f, 1.0f } },
         { "value that is not a number takes the default",
           "<PARAM id=\"RT\" value=\"nan\"/><PARAM id=\"PD\" value=\"NaN\"/>", "VORTELLINE_PARAMS", { 0.09f, 2000.0f, 0.0125f, 1.0f } },
+        { "value without a number reads as zero",
+          "<PARAM id=\"RT\" value=\"-\"/><PARAM id=\"PD\" value=\"abc\"/><PARAM id=\"CD\" value=\"\"/>",
+          "VORTELLINE_PARAMS", { 0.05f, 0.0f, 0.0f, 1.0f } },
+        { "huge number with a negative exponent is clamped to the top",
+          "<PARAM id=\"RT\" value=\"1" + fourHundredZeros + "e-1\"/>", "VORTELLINE_PARAMS", { 8.0f, 321.0f, 0.0125f, 1.0f } },
+        { "tiny number is clamped to the bottom",
+          "<PARAM id=\"PD\" value=\"0." + fourHundredZeros + "1\"/>", "VORTELLINE_PARAMS", { 1.5f, 0.0f, 0.0125f, 1.0f } },
         { "infinite values are clamped",
           "<PARAM id=\"RT\" value=\"inf\"/><PARAM id=\"PD\" value=\"-1e309\"/>", "VORTELLINE_PARAMS", { 8.0f, 0.0f, 0.0125f, 1.0f } },
         { "children of any type are matched by id",
@@ -211,6 +240,91 @@ TEST (StateChunk, MissingParametersGetAChildAtTheEnd)
     ASSERT_EQ (xml->getNumChildElements(), 4);
     EXPECT_EQ (xml->getChildElement (3)->getStringAttribute ("id"), "CD");
     EXPECT_EQ (xml->getChildElement (3)->getDoubleAttribute ("value"), (double) 0.005f);
+}
+
+// The parameter state appends a child for each parameter a document leaves
+// out in the order of its own table, sorted by ID, whatever order the tree
+// had before.
+TEST (StateChunk, MissingParametersAreAppendedInTheParameterStateOrder)
+{
+    VortellineAudioProcessor processor;
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"2.0\"/><PARAM id=\"PD\" value=\"5.0\"/>"
+                                        "<PARAM id=\"CLR\" value=\"0\"/><PARAM id=\"CD\" value=\"0.03\"/>"));
+    ASSERT_EQ (joined (savedChildIds (processor)), "RT PD CLR CD");
+
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"4.0\"/>"));
+
+    EXPECT_EQ (joined (savedChildIds (processor)), "RT CD CLR PD");
+    expectSettings (processor, { 4.0f, 5.0f, 0.03f, 0.0f });
+}
+
+// A value the parameter takes as written is saved again as the document wrote
+// it; one the parameter could not take is saved as the value it took.
+TEST (StateChunk, SavesValueTextsAsRestoredUnlessTheValueDiffers)
+{
+    struct Case { const char* id; juce::String written; juce::String saved; };
+    const Case cases[] {
+        { "PD", "2000", "2000" },
+        { "PD", "12abc", "12abc" },
+        { "PD", "1e3", "1e3" },
+        { "PD", " 7", " 7" },
+        { "CLR", "0", "0" },
+        { "PD", "5.4", "5.0" },
+        { "PD", "3000", "2000.0" },
+        { "PD", "1e99999888241290", "2000.0" },
+        // The framework would read this as 0: it keeps only 18 places after the point.
+        { "PD", "0.0000000000000000000005e22", "5.0" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id + juce::String (" ") + c.written);
+        VortellineAudioProcessor processor;
+        apply (processor, nonDefaults);
+
+        restore (processor, chunkForParams ("<PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.written + "\"/>"));
+
+        const auto xml = juce::parseXML (savedText (processor));
+        ASSERT_NE (xml, nullptr);
+        const auto* child = xml->getChildByAttribute ("id", c.id);
+        ASSERT_NE (child, nullptr);
+        EXPECT_EQ (child->getStringAttribute ("value"), c.saved);
+    }
+}
+
+// A host may restore on a thread of its own. Run under ThreadSanitizer, this
+// shows that restoring touches the live tree only under the parameter state's
+// lock; in any build, a save never sees a restore half done.
+TEST (StateChunk, RestoresOnOtherThreadsWhileSaving)
+{
+    constexpr int rounds = 200;
+    const Settings common { 2.0f, 5.0f, 0.03f, 1.0f };
+    const auto withoutChorusDepth = chunkForParams ("<PARAM id=\"RT\" value=\"2.0\"/><PARAM id=\"PD\" value=\"5.0\"/>"
+                                                    "<PARAM id=\"CLR\" value=\"1\"/>");
+    const auto withoutRate = chunkForParams ("<PARAM id=\"CD\" value=\"0.03\"/><PARAM id=\"PD\" value=\"5.0\"/>"
+                                             "<PARAM id=\"CLR\" value=\"1\"/>");
+    VortellineAudioProcessor processor;
+    apply (processor, common);
+
+    const auto restoreRepeatedly = [&processor] (const juce::MemoryBlock& chunk)
+    {
+        for (int round = 0; round < rounds; ++round)
+            restore (processor, chunk);
+    };
+
+    std::thread first ([&] { restoreRepeatedly (withoutChorusDepth); });
+    std::thread second ([&] { restoreRepeatedly (withoutRate); });
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto ids = savedChildIds (processor);
+        ids.sort (false);
+        EXPECT_EQ (joined (ids), "CD CLR PD RT");
+    }
+
+    first.join();
+    second.join();
+    expectSettings (processor, common);
 }
 
 TEST (StateChunk, UnknownChildrenAndAttributesAreKeptButIgnored)
