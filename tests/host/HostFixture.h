@@ -27,7 +27,7 @@ protected:
     std::unique_ptr<Vst3Plugin> createPlugin() const
     {
         std::string error;
-        auto plugin = Vst3Plugin::create (*factory, error);
+        auto plugin = Vst3Plugin::create (*factory, module->hostContext(), error);
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }

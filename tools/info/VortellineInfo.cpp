@@ -119,7 +119,7 @@ int main (int argc, char** argv)
     std::cout << "bundle:  " << bundle << " version " << processorVersion (*factory) << "\n";
     printFactory (*factory);
 
-    auto plugin = Vst3Plugin::create (*factory, error);
+    auto plugin = Vst3Plugin::create (*factory, module->hostContext(), error);
 
     if (plugin == nullptr)
     {

@@ -1,5 +1,7 @@
 #include "Vst3Module.h"
 
+#include <public.sdk/source/vst/hosting/hostclasses.h>
+
 #if defined(_WIN32)
  #include <windows.h>
 #else
@@ -65,8 +67,9 @@ std::string Vst3Module::binaryPathInBundle (const std::string& bundlePath)
     return bundlePath + "/Contents/" + platformFolder + "/" + bundleStem (bundlePath) + binaryExtension;
 }
 
-Vst3Module::Vst3Module (void* libraryHandle, GetFactoryFunction factoryFunction) noexcept
-    : handle (libraryHandle),
+Vst3Module::Vst3Module (void* libraryHandle, GetFactoryFunction factoryFunction)
+    : hostApplication (std::make_unique<Steinberg::Vst::HostApplication>()),
+      handle (libraryHandle),
       getFactory (factoryFunction)
 {
 }
@@ -112,4 +115,9 @@ std::unique_ptr<Vst3Module> Vst3Module::load (const std::string& bundlePath, std
 Steinberg::IPluginFactory* Vst3Module::createFactory() const
 {
     return getFactory();
+}
+
+Steinberg::FUnknown* Vst3Module::hostContext() const noexcept
+{
+    return hostApplication.get();
 }

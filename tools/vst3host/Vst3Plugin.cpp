@@ -1,7 +1,6 @@
 #include "Vst3Plugin.h"
 
 #include <public.sdk/source/common/memorystream.h>
-#include <public.sdk/source/vst/hosting/hostclasses.h>
 #include <public.sdk/source/vst/utility/stringconvert.h>
 
 #include <cstring>
@@ -60,13 +59,12 @@ std::string classIdBytes (const TUID id)
     return text;
 }
 
-std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, std::string& error)
+std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, FUnknown* hostContext, std::string& error)
 {
     std::unique_ptr<Vst3Plugin> plugin (new Vst3Plugin());
-    plugin->hostContext = owned (static_cast<FUnknown*> (new Vst::HostApplication()));
 
     if (auto factory3 = queryInterface<IPluginFactory3> (&factory))
-        factory3->setHostContext (plugin->hostContext);
+        factory3->setHostContext (hostContext);
 
     TUID componentId {};
 
@@ -86,7 +84,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, std::st
 
     plugin->componentPtr = owned (component);
 
-    if (component->initialize (plugin->hostContext) != kResultOk)
+    if (component->initialize (hostContext) != kResultOk)
     {
         error = "the audio component failed to initialise";
         plugin->componentPtr = nullptr;
@@ -103,7 +101,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, std::st
         && controller != nullptr)
     {
         plugin->controllerPtr = owned (controller);
-        controller->initialize (plugin->hostContext);
+        controller->initialize (hostContext);
     }
 
     if (plugin->processorPtr == nullptr || plugin->controllerPtr == nullptr)

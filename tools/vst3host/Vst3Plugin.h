@@ -20,9 +20,10 @@ class Vst3Plugin
 public:
     ~Vst3Plugin();
 
-    // Creates the first audio-module class of the factory. Returns nullptr
-    // and sets error on failure.
-    static std::unique_ptr<Vst3Plugin> create (Steinberg::IPluginFactory& factory, std::string& error);
+    // Creates the first audio-module class of the factory with the module's
+    // host context. Returns nullptr and sets error on failure.
+    static std::unique_ptr<Vst3Plugin> create (Steinberg::IPluginFactory& factory, Steinberg::FUnknown* hostContext,
+                                               std::string& error);
 
     Steinberg::Vst::IComponent& component() const noexcept { return *componentPtr; }
     Steinberg::Vst::IAudioProcessor& processor() const noexcept { return *processorPtr; }
@@ -39,7 +40,6 @@ private:
 
     void sendStateToController (const std::vector<char>& bytes);
 
-    Steinberg::IPtr<Steinberg::FUnknown> hostContext;
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPtr;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controllerPtr;
