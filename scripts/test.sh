@@ -2,8 +2,9 @@
 # Builds and runs every test:
 #  - the in-process and host-level suites (Release, GCC);
 #  - the in-process suite again under AddressSanitizer and
-#    UndefinedBehaviorSanitizer, plus a bounded fuzzing run of the state
-#    restore (clang, libFuzzer);
+#    UndefinedBehaviorSanitizer, the host-level suite against a bundle built
+#    with both, plus a bounded fuzzing run of the state restore (clang,
+#    libFuzzer);
 #  - the in-process suite under ThreadSanitizer (clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,24 +21,26 @@ export CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh test
 
 configure_clang() {
-    local dir="$1" sanitizers="$2" fuzzer="$3"
+    local dir="$1" sanitizers="$2" fuzzer="$3" host_tests="$4"
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVORTELLINE_BUILD_TOOLS=OFF -DVORTELLINE_BUILD_HOST_TESTS=OFF -DVORTELLINE_SANITIZERS="$sanitizers" \
-        -DVORTELLINE_BUILD_FUZZER="$fuzzer" -DVORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" >/dev/null
+        -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=OFF -DVORTELLINE_BUILD_HOST_TESTS="$host_tests" \
+        -DVORTELLINE_SANITIZERS="$sanitizers" -DVORTELLINE_BUILD_FUZZER="$fuzzer" \
+        -DVORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" >/dev/null
 }
 
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing"
-configure_clang "$ASAN_BUILD_DIR" address,undefined ON
-cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_state_fuzzer
+configure_clang "$ASAN_BUILD_DIR" address,undefined ON ON
+cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_host_tests vortelline_state_fuzzer
 ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
+ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_host_tests" --gtest_brief=1
 ctest --test-dir "$ASAN_BUILD_DIR" -R StateChunkFuzzer --output-on-failure
 
 echo "== ThreadSanitizer"
-configure_clang "$TSAN_BUILD_DIR" thread OFF
+configure_clang "$TSAN_BUILD_DIR" thread OFF OFF
 cmake --build "$TSAN_BUILD_DIR" --target vortelline_tests
 TSAN_OPTIONS=halt_on_error=1 "$TSAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
 
 echo "== Release build, all tests"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure

@@ -5,6 +5,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,6 +40,44 @@ SpeakerArrangement arrangementOf (IAudioProcessor& processor, BusDirection direc
     SpeakerArrangement arrangement = 0;
     processor.getBusArrangement (direction, 0, arrangement);
     return arrangement;
+}
+
+using Channels = std::vector<std::vector<float>>;
+
+// One block through the processor's single input and output bus, as a host
+// hands it over: one pointer per channel, processed out of place.
+tresult processOneBlock (IAudioProcessor& processor, Channels& input, Channels& output, int32 numSamples)
+{
+    std::vector<float*> inputChannels, outputChannels;
+    for (auto& channel : input)
+        inputChannels.push_back (channel.data());
+    for (auto& channel : output)
+        outputChannels.push_back (channel.data());
+
+    AudioBusBuffers inputBus {};
+    inputBus.numChannels = (int32) inputChannels.size();
+    inputBus.channelBuffers32 = inputChannels.data();
+    AudioBusBuffers outputBus {};
+    outputBus.numChannels = (int32) outputChannels.size();
+    outputBus.channelBuffers32 = outputChannels.data();
+
+    ProcessData data {};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    return processor.process (data);
+}
+
+std::vector<float> sine (int32 numSamples)
+{
+    std::vector<float> samples ((size_t) numSamples);
+    for (int32 i = 0; i < numSamples; ++i)
+        samples[(size_t) i] = 0.5f * std::sin (0.1f * (float) i);
+    return samples;
 }
 
 std::string trailerIdentifier (const std::vector<char>& block)
@@ -237,35 +276,56 @@ TEST_F (Component, BypassWithMonoInAndStereoOutPassesTheInputToTheFirstOutput)
     ASSERT_EQ (component.setActive (true), kResultOk);
     processor.setProcessing (true);
 
-    std::vector<float> input (numSamples), left (numSamples, 9.0f), right (numSamples, 9.0f);
-    for (int32 i = 0; i < numSamples; ++i)
-        input[(size_t) i] = 0.5f * std::sin (0.1f * (float) i);
+    Channels input { sine (numSamples) };
+    Channels output (2, std::vector<float> (numSamples, 9.0f));
+    ASSERT_EQ (processOneBlock (processor, input, output, numSamples), kResultOk);
 
-    float* inputChannels[] { input.data() };
-    float* outputChannels[] { left.data(), right.data() };
-    AudioBusBuffers inputBus {};
-    inputBus.numChannels = 1;
-    inputBus.channelBuffers32 = inputChannels;
-    AudioBusBuffers outputBus {};
-    outputBus.numChannels = 2;
-    outputBus.channelBuffers32 = outputChannels;
-
-    ProcessData data {};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = numSamples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inputBus;
-    data.outputs = &outputBus;
-
-    ASSERT_EQ (processor.process (data), kResultOk);
-
-    EXPECT_EQ (left, input);
-    EXPECT_EQ (right, std::vector<float> (numSamples, 0.0f));
+    EXPECT_EQ (output[0], input[0]);
+    EXPECT_EQ (output[1], std::vector<float> (numSamples, 0.0f));
 
     processor.setProcessing (false);
     component.setActive (false);
+}
+
+// Some hosts set up processing before they know the device's rate, or with
+// no block size. Whatever they send then, the plug-in must not crash, nor
+// hand back anything but silence until it is set up with usable values.
+TEST_F (Component, SetupWithNoUsableRateOrBlockSizeGivesSilence)
+{
+    struct Case { const char* name; double sampleRate; int32 maxSamplesPerBlock; };
+    const Case cases[] {
+        { "rate of zero", 0.0, 512 },
+        { "NaN rate", std::nan (""), 512 },
+        { "rate under 10 Hz, no block size", 5.0, 0 },
+    };
+    constexpr int32 maxSamplesSent = 64;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+        auto& processor = plugin->processor();
+
+        plugin->component().activateBus (kAudio, kInput, 0, true);
+        plugin->component().activateBus (kAudio, kOutput, 0, true);
+        ProcessSetup setup { kRealtime, kSample32, c.maxSamplesPerBlock, c.sampleRate };
+        processor.setupProcessing (setup);
+        plugin->component().setActive (true);
+        processor.setProcessing (true);
+
+        // A host never sends more samples than the block size it set up.
+        const auto numSamples = std::min (maxSamplesSent, c.maxSamplesPerBlock);
+        Channels input (2, sine (numSamples));
+        Channels output (2, std::vector<float> ((size_t) numSamples, 9.0f));
+        processOneBlock (processor, input, output, numSamples);
+
+        for (const auto& channel : output)
+            EXPECT_EQ (channel, std::vector<float> ((size_t) numSamples, 0.0f));
+
+        processor.setProcessing (false);
+        plugin->component().setActive (false);
+    }
 }
 
 TEST_F (Component, OffersTheEditorViewOnly)
