@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/BlockHelpers.h"
 #include "support/ParameterHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,24 +12,11 @@ namespace
 juce::AudioBuffer<float> processNoise (VortellineAudioProcessor& processor, int numSamples, juce::Random& random)
 {
     juce::AudioBuffer<float> block (2, numSamples);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            block.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+    fillNoise (block, random);
 
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
     return block;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& block)
-{
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            if (! std::isfinite (block.getSample (channel, i)))
-                return false;
-
-    return true;
 }
 } // namespace
 

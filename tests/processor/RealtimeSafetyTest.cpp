@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "support/AllocationCounter.h"
+#include "support/BlockHelpers.h"
 #include "support/ParameterHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
-
-void fillNoise (juce::AudioBuffer<float>& block, juce::Random& random)
-{
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-}
-
-bool allFinite (const juce::AudioBuffer<float>& block)
-{
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            if (! std::isfinite (block.getSample (channel, i)))
-                return false;
-    return true;
-}
 
 void moveParameterAtRandom (VortellineAudioProcessor& processor, juce::Random& random)
 {
