@@ -382,6 +382,29 @@ TEST_F (RenderTool, RefusesToWriteOverItsInput)
     }
 }
 
+TEST_F (RenderTool, RefusesToWriteTwoOutputsToOneFile)
+{
+    ASSERT_TRUE (testSignal (2, 1000).write (path ("in.wav").toStdString()));
+    ASSERT_TRUE (juce::File (path ("sub")).createDirectory());
+
+    struct Case { const char* name; juce::StringArray arguments; };
+    const Case cases[] {
+        { "copy of the input", { "--save-input", path ("out.wav"), path ("in.wav"), path ("out.wav") } },
+        { "spectrogram", { "--spectrogram", path ("sub") + "/../out.wav", path ("in.wav"), path ("out.wav") } },
+        { "demo and its input", { "--save-input", path ("out.wav"), "--demo", path ("out.wav") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto outcome = run (c.arguments);
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find ("is given for two outputs"), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        expectNothingWrittenFor (path ("out.wav"));
+    }
+}
+
 TEST_F (RenderTool, FileCutShortRendersOnlyTheFramesItHolds)
 {
     constexpr int promisedFrames = 48000;

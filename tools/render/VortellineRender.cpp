@@ -49,14 +49,46 @@ bool isSameFile (const juce::File& a, const juce::File& b)
                                         std::filesystem::u8path (b.getFullPathName().toRawUTF8()), error);
 }
 
+juce::Array<juce::File> destinationsOf (const RenderSettings& settings)
+{
+    juce::Array<juce::File> destinations;
+
+    for (const auto& destination : { settings.output, settings.inputCopy, settings.spectrogram, settings.stateToSave })
+        if (destination != juce::File())
+            destinations.add (destination);
+
+    return destinations;
+}
+
 bool wouldOverwriteTheInput (const RenderSettings& settings, juce::String& error)
 {
-    for (const auto& destination : { settings.output, settings.inputCopy, settings.spectrogram, settings.stateToSave })
+    for (const auto& destination : destinationsOf (settings))
     {
-        if (destination != juce::File() && isSameFile (destination, settings.input))
+        if (isSameFile (destination, settings.input))
         {
             error = destination.getFullPathName() + " is the input file; write to another file";
             return true;
+        }
+    }
+
+    return false;
+}
+
+// Two outputs written to one file would leave only one of them, whichever
+// is finished last.
+bool namesOneOutputFileTwice (const RenderSettings& settings, juce::String& error)
+{
+    const auto destinations = destinationsOf (settings);
+
+    for (int i = 0; i < destinations.size(); ++i)
+    {
+        for (int j = i + 1; j < destinations.size(); ++j)
+        {
+            if (destinations[i] == destinations[j] || isSameFile (destinations[i], destinations[j]))
+            {
+                error = destinations[j].getFullPathName() + " is given for two outputs; give each its own file";
+                return true;
+            }
         }
     }
 
@@ -251,7 +283,7 @@ int render (const RenderSettings& settings)
 {
     juce::String error, shortfall;
 
-    if (! settings.demo && wouldOverwriteTheInput (settings, error))
+    if ((! settings.demo && wouldOverwriteTheInput (settings, error)) || namesOneOutputFileTwice (settings, error))
         return fail (error);
 
     const auto input = settings.demo ? std::optional<InputAudio> (InputAudio::fromDemo())
