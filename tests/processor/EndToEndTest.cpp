@@ -128,7 +128,7 @@ Coverage runAndCompare (double sampleRate, int numChannels)
 
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < numSamples; ++i)
-                if (block.getSample (channel, i) != expected[(size_t) channel][(size_t) i])
+                if (! juce::exactlyEqual (block.getSample (channel, i), expected[(size_t) channel][(size_t) i]))
                 {
                     ADD_FAILURE() << "block " << blockIndex << ", channel " << channel << ", sample " << i << ": "
                                   << block.getSample (channel, i) << " instead of " << expected[(size_t) channel][(size_t) i];
