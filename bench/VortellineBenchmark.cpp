@@ -11,13 +11,23 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
+
+#if defined(__GLIBC__)
+ #include <malloc.h>
+#endif
 
 namespace
 {
 constexpr float lfoRateHz = 0.09f;
 constexpr float mix = 0.5f;
 constexpr float chorusCentreDelayMs = 7.0f;
+constexpr int memoryBlockSize = 512;
+constexpr double memorySampleRates[] { 48000.0, 192000.0 };
+constexpr int capacityRate = 48000;
+constexpr int capacityBlock = 512;
+constexpr double nanosecondsPerSecond = 1.0e9;
 
 void fillNoise (juce::AudioBuffer<float>& block)
 {
@@ -88,6 +98,32 @@ void juceDsp (benchmark::State& state)
     reportPerFrame (state, blockSize);
 }
 
+// Heap bytes a freshly built processor holds after prepareToPlay that it did
+// not hold before: the per-instance memory a host pays for preparing it.
+std::optional<long long> bytesAllocatedByPrepare (double sampleRate)
+{
+   #if defined(__GLIBC__)
+    VortellineAudioProcessor processor;
+    const auto before = mallinfo2().uordblks;
+    processor.prepareToPlay (sampleRate, memoryBlockSize);
+    return (long long) mallinfo2().uordblks - (long long) before;
+   #else
+    juce::ignoreUnused (sampleRate);
+    return std::nullopt;
+   #endif
+}
+
+void printMemoryPerInstance()
+{
+    for (const auto sampleRate : memorySampleRates)
+    {
+        if (const auto bytes = bytesAllocatedByPrepare (sampleRate))
+            std::printf ("prepareToPlay at %.0f Hz / %d allocates %lld bytes\n", sampleRate, memoryBlockSize, *bytes);
+        else
+            std::printf ("prepareToPlay at %.0f Hz / %d: not measured on this C library\n", sampleRate, memoryBlockSize);
+    }
+}
+
 const std::pair<int, int> configurations[] {
     { 48000, 512 }, { 44100, 512 }, { 96000, 512 }, { 48000, 64 }, { 48000, 1024 },
 };
@@ -119,9 +155,21 @@ public:
                 std::printf ("%-8d %-6d %14.1f %14.1f %12.2f\n", rate, block, ours->second, theirs->second,
                              ours->second / theirs->second);
         }
+
+        printInstancesPerCore();
     }
 
 private:
+    // One second of audio costs rate x ns-per-frame of one core's time.
+    void printInstancesPerCore() const
+    {
+        const auto ours = results.find ("vortelline/" + std::to_string (capacityRate) + "/" + std::to_string (capacityBlock));
+
+        if (ours != results.end())
+            std::printf ("\ninstances one core runs at %d Hz / %d: %.0f\n", capacityRate, capacityBlock,
+                         nanosecondsPerSecond / (ours->second * capacityRate));
+    }
+
     std::map<std::string, double> results;
 };
 } // namespace
@@ -140,6 +188,7 @@ int main (int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printTable();
+    printMemoryPerInstance();
     benchmark::Shutdown();
     return 0;
 }

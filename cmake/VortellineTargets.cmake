@@ -24,10 +24,11 @@ function(vortelline_use_sanitizers target)
     endif()
 endfunction()
 
-# Lets a test or tool link the plug-in's shared code (the very objects the
-# VST3 bundle is made of) and see the same JUCE headers and definitions.
+# Lets a test or tool link the plug-in's shared code and its engine (the very
+# objects the VST3 bundle is made of) and see the same JUCE headers and
+# definitions.
 function(vortelline_link_plugin_code target)
-    target_link_libraries(${target} PRIVATE Vortelline)
+    target_link_libraries(${target} PRIVATE Vortelline VortellineEngine)
     target_include_directories(${target} PRIVATE
         "${PROJECT_SOURCE_DIR}"
         "${JUCE_MODULES_DIR}"

@@ -26,11 +26,25 @@ void ChorusStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<do
 {
     auto* const* audio = block.getArrayOfWritePointers();
     auto* const* line = delayBuffer.getArrayOfWritePointers();
-    auto* const* delays = modulation.getArrayOfWritePointers();
+    const auto* const* delays = modulation.getArrayOfWritePointers();
     const auto numChannels = block.getNumChannels();
     const auto lastModulationChannel = modulation.getNumChannels() - 1;
 
-    for (int i = 0; i < block.getNumSamples(); ++i)
+   #if VORTELLINE_STEREO_LANES
+    if (numChannels == maxChannels && lastModulationChannel >= 1)
+    {
+        processStereo (audio, line, delays, block.getNumSamples());
+        return;
+    }
+   #endif
+
+    processEachChannel (audio, line, delays, numChannels, lastModulationChannel, block.getNumSamples());
+}
+
+void ChorusStage::processEachChannel (float* const* audio, float* const* line, const double* const* delays,
+                                      int numChannels, int lastModulationChannel, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
     {
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -42,6 +56,46 @@ void ChorusStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<do
         writeIndex = wrapForward (writeIndex + 1);
     }
 }
+
+#if VORTELLINE_STEREO_LANES
+void ChorusStage::processStereo (float* const* audio, float* const* line, const double* const* delays, int numSamples) noexcept
+{
+    auto previousOutput = StereoLanes::loadPair (lastOutput);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        line[0][writeIndex] = audio[0][i];
+        line[1][writeIndex] = audio[1][i];
+
+        const auto y = readInterpolatedStereo (line, _mm_set_pd (delays[1][i], delays[0][i]), previousOutput);
+
+        // As in readInterpolated: a non-finite output leaves zero behind.
+        const auto zeroWhenFinite = _mm_sub_ps (y, y);
+        previousOutput = _mm_and_ps (y, _mm_cmpord_ps (zeroWhenFinite, zeroWhenFinite));
+
+        StereoLanes::scatter (audio[0] + i, audio[1] + i, y);
+        writeIndex = wrapForward (writeIndex + 1);
+    }
+
+    StereoLanes::storePair (lastOutput, previousOutput);
+}
+
+__m128 ChorusStage::readInterpolatedStereo (float* const* line, __m128d delaySeconds, __m128 previousOutput) const noexcept
+{
+    const auto position = _mm_sub_pd (_mm_set1_pd ((double) writeIndex), _mm_mul_pd (delaySeconds, _mm_set1_pd (sampleRate)));
+    const auto whole = _mm_cvttpd_epi32 (position);
+    const auto fraction = _mm_sub_pd (position, _mm_cvtepi32_pd (whole));
+    const auto eta = _mm_div_pd (fraction, _mm_sub_pd (_mm_set1_pd (2.0), fraction));
+
+    const auto leftIndex = wrapForward (_mm_cvtsi128_si32 (whole) + delayLength);
+    const auto rightIndex = wrapForward (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (1, 1, 1, 1))) + delayLength);
+    const auto current = StereoLanes::gather (line[0] + leftIndex, line[1] + rightIndex);
+    const auto next = StereoLanes::gather (line[0] + wrapForward (leftIndex + 1), line[1] + wrapForward (rightIndex + 1));
+    const auto difference = _mm_sub_ps (next, previousOutput);
+
+    return _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (eta, _mm_cvtps_pd (difference)), _mm_cvtps_pd (current)));
+}
+#endif
 
 // The remainder modulo delayLength of an index in [0, 2 * delayLength),
 // without a division: the delay never exceeds the line, so every index the

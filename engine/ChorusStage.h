@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoLanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // A circular delay line read behind the write position by a swept delay,
@@ -20,6 +22,13 @@ public:
 
 private:
     static constexpr int maxChannels = 2;
+
+    void processEachChannel (float* const* audio, float* const* line, const double* const* delays,
+                             int numChannels, int lastModulationChannel, int numSamples) noexcept;
+   #if VORTELLINE_STEREO_LANES
+    void processStereo (float* const* audio, float* const* line, const double* const* delays, int numSamples) noexcept;
+    __m128 readInterpolatedStereo (float* const* line, __m128d delaySeconds, __m128 previousOutput) const noexcept;
+   #endif
 
     float readInterpolated (const float* line, int channel, double delaySeconds) noexcept;
     int wrapForward (int index) const noexcept;

@@ -16,21 +16,38 @@ void ModulationDepth::prepare (double sampleRate) noexcept
 
 void ModulationDepth::shape (juce::AudioBuffer<double>& modulation, int numSamples, std::string_view stageKey) noexcept
 {
+    auto* const depth = stageKey == phaserKey ? &phaserDepth : stageKey == chorusKey ? &chorusDepth : nullptr;
+
+    // Channel by channel rather than offset and halving for all channels
+    // first: the smoother steps only while scaling, so its steps fall on the
+    // same samples in the same order.
     for (int channel = 0; channel < modulation.getNumChannels(); ++channel)
     {
         auto* samples = modulation.getWritePointer (channel);
-        juce::FloatVectorOperations::add (samples, 1.0, numSamples);
-        juce::FloatVectorOperations::multiply (samples, 0.5, numSamples);
-    }
+        const auto scaled = depth != nullptr && channel < depthChannels;
 
-    if (stageKey == phaserKey)
-        applyDepth (phaserDepth, modulation, numSamples);
-    else if (stageKey == chorusKey)
-        applyDepth (chorusDepth, modulation, numSamples);
+        if (scaled && ! depth->isSmoothing())
+        {
+            mapToUnitRangeAndScale (samples, numSamples, depth->getTargetValue());
+            continue;
+        }
+
+        mapToUnitRange (samples, numSamples);
+
+        if (scaled)
+            depth->applyGain (samples, numSamples);
+    }
 }
 
-void ModulationDepth::applyDepth (LinearSmoother& smoother, juce::AudioBuffer<double>& modulation, int numSamples) noexcept
+void ModulationDepth::mapToUnitRange (double* samples, int numSamples) noexcept
 {
-    smoother.applyGain (modulation.getWritePointer (0), numSamples);
-    smoother.applyGain (modulation.getWritePointer (1), numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = (samples[i] + triangleOffset) * halving;
+}
+
+// One pass instead of three, with the same three roundings per sample.
+void ModulationDepth::mapToUnitRangeAndScale (double* samples, int numSamples, double depth) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = ((samples[i] + triangleOffset) * halving) * depth;
 }

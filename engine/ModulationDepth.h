@@ -33,7 +33,12 @@ private:
     static constexpr double phaserRampSeconds = 0.02;
     static constexpr double chorusRampSeconds = 0.2;
 
-    static void applyDepth (LinearSmoother& smoother, juce::AudioBuffer<double>& modulation, int numSamples) noexcept;
+    static constexpr int depthChannels = 2;
+    static constexpr double triangleOffset = 1.0;
+    static constexpr double halving = 0.5;
+
+    static void mapToUnitRange (double* samples, int numSamples) noexcept;
+    static void mapToUnitRangeAndScale (double* samples, int numSamples, double depth) noexcept;
 
     LinearSmoother phaserDepth;
     LinearSmoother chorusDepth;

@@ -58,10 +58,32 @@ float PhaserStage::coefficientFor (double modulationHz, double baseFrequency, do
 void PhaserStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation, int numSamples) noexcept
 {
     auto* const* audio = block.getArrayOfWritePointers();
-    auto* const* sweep = modulation.getArrayOfWritePointers();
+    const auto* const* sweep = modulation.getArrayOfWritePointers();
     const auto numChannels = block.getNumChannels();
     const auto feedbackActive = isColorEnabled();
-    auto* const* feedback = feedbackActive ? feedbackBuffer.getArrayOfWritePointers() : nullptr;
+
+   #if VORTELLINE_STEREO_LANES
+    if (numChannels == maxChannels)
+    {
+        if (feedbackActive)
+            processStereo<true> (audio, sweep, numSamples);
+        else
+            processStereo<false> (audio, sweep, numSamples);
+
+        return;
+    }
+   #endif
+
+    if (feedbackActive)
+        processEachChannel<true> (audio, sweep, numChannels, numSamples);
+    else
+        processEachChannel<false> (audio, sweep, numChannels, numSamples);
+}
+
+template <bool withFeedback>
+void PhaserStage::processEachChannel (float* const* audio, const double* const* sweep, int numChannels, int numSamples) noexcept
+{
+    auto* const* feedback = withFeedback ? feedbackBuffer.getArrayOfWritePointers() : nullptr;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -69,12 +91,12 @@ void PhaserStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<do
         {
             auto x = audio[channel][i];
 
-            if (feedbackActive)
+            if constexpr (withFeedback)
                 x = (float) ((double) feedback[channel][0] * feedbackGain + (double) x);
 
             const auto y = runChain (x, channel, (double) (float) sweep[channel][i]);
 
-            if (feedbackActive)
+            if constexpr (withFeedback)
                 feedback[channel][0] = y;
 
             // A non-finite sample from upstream would otherwise stay in the
@@ -86,6 +108,75 @@ void PhaserStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<do
         }
     }
 }
+
+#if VORTELLINE_STEREO_LANES
+template <bool withFeedback>
+void PhaserStage::processStereo (float* const* audio, const double* const* sweep, int numSamples) noexcept
+{
+    auto* const* feedback = withFeedback ? feedbackBuffer.getArrayOfWritePointers() : nullptr;
+    const auto gain = _mm_set1_pd (feedbackGain);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto x = StereoLanes::gather (audio[0] + i, audio[1] + i);
+
+        if constexpr (withFeedback)
+        {
+            const auto previous = _mm_cvtps_pd (StereoLanes::gather (feedback[0], feedback[1]));
+            x = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (previous, gain), _mm_cvtps_pd (x)));
+        }
+
+        const auto modulationHz = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_set_pd (sweep[1][i], sweep[0][i])));
+        const auto y = runStereoChain (x, modulationHz);
+
+        if constexpr (withFeedback)
+            StereoLanes::scatter (feedback[0], feedback[1], y);
+
+        if (const auto finite = StereoLanes::finiteLanes (y); finite != StereoLanes::bothLanesMask)
+            for (int channel = 0; channel < maxChannels; ++channel)
+                if ((finite & (1 << channel)) == 0)
+                    forgetChannelState (channel);
+
+        StereoLanes::scatter (audio[0] + i, audio[1] + i, y);
+    }
+}
+
+__m128 PhaserStage::coefficientsFor (__m128d modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
+{
+    const auto warped = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (modulationHz, _mm_set1_pd (baseFrequency)), _mm_set1_pd (piAsFloat)),
+                                    _mm_set1_pd (sectionInverseSampleRate));
+    const auto limited = _mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped);
+    const auto t = _mm_set_pd (std::tan (StereoLanes::right (limited)), std::tan (StereoLanes::left (limited)));
+    const auto one = _mm_set1_pd (1.0);
+    return _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (t, one), _mm_add_pd (t, one)));
+}
+
+// All coefficients are found before the chain runs, so the recursions are
+// not broken up by the tangent calls.
+__m128 PhaserStage::runStereoChain (__m128 input, __m128d modulationHz) noexcept
+{
+    __m128 coefficients[numSections];
+
+    for (size_t k = 0; k < sections.size(); ++k)
+        coefficients[k] = reusesPreviousCoefficient[k] ? coefficients[k - 1]
+                                                       : coefficientsFor (modulationHz, sections[k].baseFrequency, sections[k].inverseSampleRate);
+
+    auto s = input;
+
+    for (size_t k = 0; k < sections.size(); ++k)
+    {
+        auto& section = sections[k];
+        const auto a = coefficients[k];
+        const auto y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, s), StereoLanes::loadPair (section.lastInput)),
+                                   _mm_mul_ps (a, StereoLanes::loadPair (section.lastOutput)));
+        StereoLanes::storePair (section.lastInput, s);
+        StereoLanes::storePair (section.lastOutput, y);
+        s = y;
+    }
+
+    return s;
+}
+#endif
 
 float PhaserStage::runChain (float input, int channel, double modulationHz) noexcept
 {

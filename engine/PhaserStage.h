@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AllpassSection.h"
+#include "StereoLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -29,6 +30,16 @@ private:
     static constexpr int numSections = 4;
     static constexpr int maxChannels = 2;
     static constexpr double feedbackGain = 0.8;
+
+    template <bool withFeedback>
+    void processEachChannel (float* const* audio, const double* const* sweep, int numChannels, int numSamples) noexcept;
+
+   #if VORTELLINE_STEREO_LANES
+    template <bool withFeedback>
+    void processStereo (float* const* audio, const double* const* sweep, int numSamples) noexcept;
+    __m128 runStereoChain (__m128 input, __m128d modulationHz) noexcept;
+    static __m128 coefficientsFor (__m128d modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept;
+   #endif
 
     float runChain (float input, int channel, double modulationHz) noexcept;
     void forgetChannelState (int channel) noexcept;

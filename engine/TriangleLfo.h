@@ -26,6 +26,9 @@ private:
 
     static double triangleAt (double cyclePosition) noexcept;
 
+    template <typename NextIncrement>
+    void fillTriangles (double* first, double* second, int numSamples, NextIncrement nextIncrement) noexcept;
+
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> rate { 1.0 };
     double phase = 0.0;
     double phaseIncrement = 0.0;

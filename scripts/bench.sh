@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark in Release and prints ns per stereo frame for the
-# plug-in's block path and for JUCE's own phaser and chorus, with the ratio.
+# plug-in's block path and for JUCE's own phaser and chorus, with the ratio,
+# then how many instances one core runs at 48 kHz and the bytes a prepared
+# processor allocates at 48 and 192 kHz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
