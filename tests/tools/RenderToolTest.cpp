@@ -145,6 +145,16 @@ protected:
         EXPECT_EQ (output.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
     }
 
+    // A refused run fails, says why in one line and leaves no output behind.
+    void expectRefused (const juce::StringArray& arguments, const std::string& reason) const
+    {
+        const auto outcome = run (arguments);
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find (reason), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        expectNothingWrittenFor (path ("out.wav"));
+    }
+
     juce::TemporaryFile scratch;
     juce::File folder = [this] {
         auto dir = scratch.getFile();
@@ -319,11 +329,7 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
     {
         SCOPED_TRACE (c.name);
         juce::File (path ("out.wav")).deleteFile();
-        const auto outcome = run (c.arguments);
-        EXPECT_NE (outcome.exitCode, 0);
-        EXPECT_NE (outcome.err.find (c.says), std::string::npos) << outcome.err;
-        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
-        expectNothingWrittenFor (path ("out.wav"));
+        expectRefused (c.arguments, c.says);
     }
 }
 
@@ -372,13 +378,9 @@ TEST_F (RenderTool, RefusesToWriteOverItsInput)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto outcome = run (c.arguments);
-        EXPECT_NE (outcome.exitCode, 0);
-        EXPECT_NE (outcome.err.find ("is the input file"), std::string::npos) << outcome.err;
-        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        expectRefused (c.arguments, "is the input file");
         EXPECT_TRUE (slurp (juce::File (path ("in.wav"))) == original) << "the input was changed";
         EXPECT_TRUE (juce::File (path ("symbolic.wav")).isSymbolicLink());
-        expectNothingWrittenFor (path ("out.wav"));
     }
 }
 
@@ -397,11 +399,7 @@ TEST_F (RenderTool, RefusesToWriteTwoOutputsToOneFile)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto outcome = run (c.arguments);
-        EXPECT_NE (outcome.exitCode, 0);
-        EXPECT_NE (outcome.err.find ("is given for two outputs"), std::string::npos) << outcome.err;
-        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
-        expectNothingWrittenFor (path ("out.wav"));
+        expectRefused (c.arguments, "is given for two outputs");
     }
 }
 
