@@ -70,8 +70,7 @@ void ChorusStage::processStereo (float* const* audio, float* const* line, const 
         const auto y = readInterpolatedStereo (line, _mm_set_pd (delays[1][i], delays[0][i]), previousOutput);
 
         // As in readInterpolated: a non-finite output leaves zero behind.
-        const auto zeroWhenFinite = _mm_sub_ps (y, y);
-        previousOutput = _mm_and_ps (y, _mm_cmpord_ps (zeroWhenFinite, zeroWhenFinite));
+        previousOutput = _mm_and_ps (y, StereoLanes::finiteMask (y));
 
         StereoLanes::scatter (audio[0] + i, audio[1] + i, y);
         writeIndex = wrapForward (writeIndex + 1);

@@ -41,11 +41,18 @@ inline void scatter (float* left, float* right, __m128 lanes) noexcept
 inline double left (__m128d lanes) noexcept { return _mm_cvtsd_f64 (lanes); }
 inline double right (__m128d lanes) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (lanes, lanes)); }
 
+// All bits set in each lane that holds neither an infinity nor a NaN, none
+// in the others: x - x is 0 for a finite x and NaN otherwise.
+inline __m128 finiteMask (__m128 lanes) noexcept
+{
+    const auto zeroWhenFinite = _mm_sub_ps (lanes, lanes);
+    return _mm_cmpord_ps (zeroWhenFinite, zeroWhenFinite);
+}
+
 // Bit i is set when lane i holds neither an infinity nor a NaN.
 inline int finiteLanes (__m128 lanes) noexcept
 {
-    const auto zeroWhenFinite = _mm_sub_ps (lanes, lanes);
-    return _mm_movemask_ps (_mm_cmpord_ps (zeroWhenFinite, zeroWhenFinite)) & bothLanesMask;
+    return _mm_movemask_ps (finiteMask (lanes)) & bothLanesMask;
 }
 } // namespace StereoLanes
 #endif

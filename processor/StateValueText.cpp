@@ -85,6 +85,20 @@ std::string_view fractionPartOf (std::string_view mantissa) noexcept
     return point == std::string_view::npos ? std::string_view {} : mantissa.substr (point + 1);
 }
 
+// The number at the front of a text without its sign: its digits with at most
+// one decimal point, and the exponent that follows them, if any.
+struct NumberParts
+{
+    std::string_view mantissa;
+    std::string_view exponent;
+};
+
+NumberParts numberPartsOf (std::string_view number) noexcept
+{
+    const auto mantissa = mantissaOf (number);
+    return { mantissa, exponentOf (number.substr (mantissa.size())) };
+}
+
 std::string_view exponentDigitsOf (std::string_view exponent) noexcept
 {
     return exponent.substr (std::min (exponent.find_first_of (decimalDigits), exponent.size()));
@@ -118,8 +132,7 @@ long long exponentValueOf (std::string_view exponent) noexcept
 // positive (at least 309) and too small otherwise (at most -323).
 double readMagnitude (std::string_view number) noexcept
 {
-    const auto mantissa = mantissaOf (number);
-    const auto exponent = exponentOf (number.substr (mantissa.size()));
+    const auto [mantissa, exponent] = numberPartsOf (number);
     const auto* first = number.data();
     auto value = 0.0;
 
@@ -134,8 +147,7 @@ bool frameworkCountsSafely (const juce::String& text)
     const auto utf8 = text.trimStart().toStdString();
     std::string_view number { utf8 };
     takeSign (number);
-    const auto mantissa = mantissaOf (number);
-    const auto exponent = exponentOf (number.substr (mantissa.size()));
+    const auto [mantissa, exponent] = numberPartsOf (number);
 
     return withoutLeadingZeros (integerPartOf (mantissa)).size() <= digitsFrameworkCountsSafely
         && withoutLeadingZeros (exponentDigitsOf (exponent)).size() <= digitsFrameworkCountsSafely;
