@@ -13,3 +13,25 @@ debian_mirror_uri() {
     fi
     echo "$uri"
 }
+
+# Sets up a private apt configuration in the folder $1 (its own sources list,
+# lists and cache; the system's apt setup is never touched) with the source
+# lines given after it, reads their indexes, and leaves the options in the
+# array PRIVATE_APT_OPTIONS. Returns non-zero when the indexes cannot be read
+# (the log is $1/update.log).
+private_apt_setup() {
+    local work="$1"
+    shift
+    mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/etc/preferences.d"
+    printf '%s\n' "$@" > "$work/etc/sources.list"
+    PRIVATE_APT_OPTIONS=(
+        -o "Dir::Etc::SourceList=$work/etc/sources.list"
+        -o "Dir::Etc::SourceParts=/dev/null"
+        -o "Dir::Etc::PreferencesParts=$work/etc/preferences.d"
+        -o "Dir::State::Lists=$work/lists"
+        -o "Dir::Cache=$work/cache"
+        -o "APT::Sandbox::User=root"
+        -o "Acquire::Retries=3"
+    )
+    apt-get "${PRIVATE_APT_OPTIONS[@]}" -q update >"$work/update.log" 2>&1
+}
