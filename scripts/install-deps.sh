@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Vortelline needs,
-# skipping the ones already there. Usage: install-deps.sh [build|test|artwork]
+# skipping the ones already there.
+# Usage: install-deps.sh [build|test|artwork|windows|windows-test]...
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -12,15 +13,30 @@ TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
 )
 
+# The Windows x64 cross build: compiler, zlib for Windows, and Wine, which
+# runs JUCE's moduleinfo.json writer while building.
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 python3
+)
+WINDOWS_TEST_PACKAGES=(
+    googletest python3-pefile python3-pil xvfb xauth x11-apps
+)
+
 ARTWORK_PACKAGES=(
     python3 python3-pil python3-numpy fonts-urw-base35 file
 )
 
-case "${1:-build}" in
-    test) packages=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-    artwork) packages=("${ARTWORK_PACKAGES[@]}") ;;
-    *) packages=("${BUILD_PACKAGES[@]}") ;;
-esac
+packages=()
+for group in "${@:-build}"; do
+    case "$group" in
+        test) packages+=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+        artwork) packages+=("${ARTWORK_PACKAGES[@]}") ;;
+        windows) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
+        windows-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;
+        build) packages+=("${BUILD_PACKAGES[@]}") ;;
+        *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

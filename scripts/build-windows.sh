@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the Windows x64 VST3 on this Linux machine with MinGW-w64 (and Wine,
+# which runs JUCE's build-time helper), from the same sources and CMake as the
+# Linux build, and packs the bundle into a zip for release.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
+VERSION=$(head -n 1 VERSION)
+
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+bash scripts/install-deps.sh windows
+SYSROOT=$(bash scripts/fetch-windows-deps.sh)
+
+# The test programs need packages of their own (scripts/test.sh installs them).
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DVORTELLINE_MINGW_SYSROOT="$SYSROOT" \
+    -DVORTELLINE_BUILD_TESTS=OFF -DVORTELLINE_BUILD_TOOLS=OFF
+cmake --build "$BUILD_DIR" --target Vortelline_VST3
+
+ARTEFACTS="$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3"
+ZIP="$PWD/$BUILD_DIR/Vortelline-$VERSION-windows-x64.zip"
+rm -f "$ZIP"
+(cd "$ARTEFACTS" && /usr/bin/python3 -m zipfile -c "$ZIP" Vortelline.vst3)
+
+echo "Windows bundle:   $ARTEFACTS/Vortelline.vst3"
+echo "Release zip:      $ZIP"
+echo "Install by copying Vortelline.vst3 into C:\\Program Files\\Common Files\\VST3 on Windows."
