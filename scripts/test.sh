@@ -5,20 +5,24 @@
 #    UndefinedBehaviorSanitizer, the host-level suite against a bundle built
 #    with both, plus a bounded fuzzing run of the state restore (clang,
 #    libFuzzer);
-#  - the in-process suite under ThreadSanitizer (clang).
+#  - the in-process suite under ThreadSanitizer (clang);
+#  - the Windows x64 bundle (scripts/build-windows.sh) under Wine: the host
+#    suite, the module file, the output against the Linux bundle's, and the
+#    editor in a real window on a virtual screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 ASAN_BUILD_DIR="${VORTELLINE_ASAN_BUILD_DIR:-build-asan}"
 TSAN_BUILD_DIR="${VORTELLINE_TSAN_BUILD_DIR:-build-tsan}"
+WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
 FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-60}"
 
 # Lets clones in other folders share compiled objects.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
-bash scripts/install-deps.sh test
+bash scripts/install-deps.sh test windows-test
 
 configure_clang() {
     local dir="$1" sanitizers="$2" fuzzer="$3" host_tests="$4"
@@ -44,3 +48,10 @@ echo "== Release build, all tests"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure
+
+echo "== Windows x64 under Wine"
+VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" bash scripts/build-windows.sh
+cmake -S . -B "$WINDOWS_BUILD_DIR" -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON \
+    -DVORTELLINE_LINUX_BUILD_DIR="$PWD/$BUILD_DIR" >/dev/null
+cmake --build "$WINDOWS_BUILD_DIR"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure

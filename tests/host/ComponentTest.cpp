@@ -42,35 +42,7 @@ SpeakerArrangement arrangementOf (IAudioProcessor& processor, BusDirection direc
     return arrangement;
 }
 
-using Channels = std::vector<std::vector<float>>;
-
-// One block through the processor's single input and output bus, as a host
-// hands it over: one pointer per channel, processed out of place.
-tresult processOneBlock (IAudioProcessor& processor, Channels& input, Channels& output, int32 numSamples)
-{
-    std::vector<float*> inputChannels, outputChannels;
-    for (auto& channel : input)
-        inputChannels.push_back (channel.data());
-    for (auto& channel : output)
-        outputChannels.push_back (channel.data());
-
-    AudioBusBuffers inputBus {};
-    inputBus.numChannels = (int32) inputChannels.size();
-    inputBus.channelBuffers32 = inputChannels.data();
-    AudioBusBuffers outputBus {};
-    outputBus.numChannels = (int32) outputChannels.size();
-    outputBus.channelBuffers32 = outputChannels.data();
-
-    ProcessData data {};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = numSamples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inputBus;
-    data.outputs = &outputBus;
-    return processor.process (data);
-}
+using Channels = Vst3Plugin::Channels;
 
 std::vector<float> sine (int32 numSamples)
 {
@@ -278,7 +250,7 @@ TEST_F (Component, BypassWithMonoInAndStereoOutPassesTheInputToTheFirstOutput)
 
     Channels input { sine (numSamples) };
     Channels output (2, std::vector<float> (numSamples, 9.0f));
-    ASSERT_EQ (processOneBlock (processor, input, output, numSamples), kResultOk);
+    ASSERT_EQ (plugin->processBlock (input, output, numSamples), kResultOk);
 
     EXPECT_EQ (output[0], input[0]);
     EXPECT_EQ (output[1], std::vector<float> (numSamples, 0.0f));
@@ -318,7 +290,7 @@ TEST_F (Component, SetupWithNoUsableRateOrBlockSizeGivesSilence)
         const auto numSamples = std::min (maxSamplesSent, c.maxSamplesPerBlock);
         Channels input (2, sine (numSamples));
         Channels output (2, std::vector<float> ((size_t) numSamples, 9.0f));
-        processOneBlock (processor, input, output, numSamples);
+        plugin->processBlock (input, output, numSamples);
 
         for (const auto& channel : output)
             EXPECT_EQ (channel, std::vector<float> ((size_t) numSamples, 0.0f));

@@ -180,3 +180,29 @@ void Vst3Plugin::sendStateToController (const std::vector<char>& bytes)
     auto stream = owned (new MemoryStream (const_cast<char*> (bytes.data()), (TSize) bytes.size()));
     controllerPtr->setComponentState (stream);
 }
+
+tresult Vst3Plugin::processBlock (Channels& input, Channels& output, int32 numSamples) const
+{
+    std::vector<float*> inputChannels, outputChannels;
+    for (auto& channel : input)
+        inputChannels.push_back (channel.data());
+    for (auto& channel : output)
+        outputChannels.push_back (channel.data());
+
+    Vst::AudioBusBuffers inputBus {};
+    inputBus.numChannels = (int32) inputChannels.size();
+    inputBus.channelBuffers32 = inputChannels.data();
+    Vst::AudioBusBuffers outputBus {};
+    outputBus.numChannels = (int32) outputChannels.size();
+    outputBus.channelBuffers32 = outputChannels.data();
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    return processorPtr->process (data);
+}

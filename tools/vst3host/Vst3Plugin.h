@@ -31,6 +31,12 @@ public:
 
     std::vector<Steinberg::Vst::ParameterInfo> parameterInfos() const;
 
+    using Channels = std::vector<std::vector<float>>;
+
+    // One block through the single input and output bus, as a host hands it
+    // over: one pointer per channel, processed out of place.
+    Steinberg::tresult processBlock (Channels& input, Channels& output, Steinberg::int32 numSamples) const;
+
     // The component state as a host would store it, and the way back.
     std::vector<char> saveComponentState() const;
     bool loadComponentState (const std::vector<char>& bytes);
