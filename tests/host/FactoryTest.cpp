@@ -60,6 +60,23 @@ TEST_F (Factory, InformationNamesTheVendorAndUnicode)
     EXPECT_EQ (info.flags, 16);
 }
 
+// A host may ask for the factory more than once and release each answer on
+// its own: every call gives a new object that the caller alone holds.
+TEST_F (Factory, EachRequestGivesANewFactoryWithOneReference)
+{
+    auto* first = module->createFactory();
+    auto* second = module->createFactory();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first, second);
+
+    EXPECT_EQ (first->addRef(), 2u);
+    EXPECT_EQ (first->release(), 1u);
+    EXPECT_EQ (first->release(), 0u);
+    EXPECT_EQ (second->countClasses(), 3);
+    EXPECT_EQ (second->release(), 0u);
+}
+
 TEST_F (Factory, ListsThreeClassesWithFixedIds)
 {
     FUnknownPtr<IPluginFactory2> factory2 (factory);
