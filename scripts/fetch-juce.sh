@@ -50,16 +50,9 @@ download_source() {
         || fail "could not download the juce $JUCE_DEB_VERSION source package (see $WORK/source.log)"
 }
 
-find_dsc() {
-    ls "$CACHE_ROOT/download"/juce_"${JUCE_DEB_VERSION#*:}".dsc 2>/dev/null | head -n 1
-}
-
-DSC=$(find_dsc)
-if [ -z "$DSC" ]; then
-    download_source
-    DSC=$(find_dsc)
-fi
-[ -n "$DSC" ] || fail "the juce $JUCE_DEB_VERSION source description is missing after download"
+DSC="$CACHE_ROOT/download/juce_${JUCE_DEB_VERSION#*:}.dsc"
+[ -f "$DSC" ] || download_source
+[ -f "$DSC" ] || fail "the juce $JUCE_DEB_VERSION source description is missing after download"
 
 rm -rf "$TREE.partial"
 dpkg-source --require-strong-checksums -x "$DSC" "$TREE.partial" >"$WORK/unpack.log" 2>&1 \
