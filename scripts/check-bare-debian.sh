@@ -4,7 +4,7 @@
 # ca-certificates, from this machine's own Debian mirror) in a folder, clones
 # the committed HEAD of this repository into it, and runs
 #     bash scripts/build-and-install.sh
-#     bash scripts/test.sh
+#     bash scripts/test.sh            (which runs scripts/build-windows.sh too)
 # there as an ordinary user with sudo, as a new user would. Run it as root
 # (it mounts and chroots) before a release; it takes as long as a cold build
 # of everything, twice over. The system is thrown away afterwards unless
