@@ -9,7 +9,6 @@
 //
 // Usage: vortelline-editor-window BUNDLE CLOSE_REQUEST
 
-#include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -102,9 +101,8 @@ int main (int argc, char** argv)
     }
 
     std::string error;
-    auto module = Vst3Module::load (argv[1], error);
-    auto factory = module != nullptr ? owned (module->createFactory()) : nullptr;
-    auto plugin = factory != nullptr ? Vst3Plugin::create (*factory, module->hostContext(), error) : nullptr;
+    const auto loaded = Vst3Plugin::createFromBundle (argv[1], error);
+    auto& plugin = loaded.plugin;
     if (plugin == nullptr)
     {
         std::cerr << "cannot create the plug-in: " << error << '\n';

@@ -5,7 +5,6 @@
 //
 // Usage: vortelline-vst3-process BUNDLE OUTPUT.raw
 
-#include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
 #include <cstdint>
@@ -124,15 +123,8 @@ int main (int argc, char** argv)
     }
 
     std::string error;
-    auto module = Vst3Module::load (argv[1], error);
-    if (module == nullptr)
-    {
-        std::cerr << error << '\n';
-        return 1;
-    }
-
-    auto factory = owned (module->createFactory());
-    auto plugin = factory != nullptr ? Vst3Plugin::create (*factory, module->hostContext(), error) : nullptr;
+    const auto loaded = Vst3Plugin::createFromBundle (argv[1], error);
+    auto& plugin = loaded.plugin;
     if (plugin == nullptr)
     {
         std::cerr << "cannot create the plug-in: " << error << '\n';

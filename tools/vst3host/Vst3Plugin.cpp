@@ -206,3 +206,21 @@ tresult Vst3Plugin::processBlock (Channels& input, Channels& output, int32 numSa
     data.outputs = &outputBus;
     return processorPtr->process (data);
 }
+
+Vst3Plugin::FromBundle Vst3Plugin::createFromBundle (const std::string& bundlePath, std::string& error)
+{
+    FromBundle loaded;
+    loaded.module = Vst3Module::load (bundlePath, error);
+    if (loaded.module == nullptr)
+        return loaded;
+
+    loaded.factory = owned (loaded.module->createFactory());
+    if (loaded.factory == nullptr)
+    {
+        error = bundlePath + " gives no factory";
+        return loaded;
+    }
+
+    loaded.plugin = create (*loaded.factory, loaded.module->hostContext(), error);
+    return loaded;
+}

@@ -25,6 +25,19 @@ public:
     static std::unique_ptr<Vst3Plugin> create (Steinberg::IPluginFactory& factory, Steinberg::FUnknown* hostContext,
                                                std::string& error);
 
+    // A bundle loaded and one instance of it created, for programs that need
+    // nothing else of the module. Members go in reverse order: the instance
+    // first, the module last.
+    struct FromBundle
+    {
+        std::unique_ptr<Vst3Module> module;
+        Steinberg::IPtr<Steinberg::IPluginFactory> factory;
+        std::unique_ptr<Vst3Plugin> plugin;
+    };
+
+    // Leaves plugin empty and sets error when any step fails.
+    static FromBundle createFromBundle (const std::string& bundlePath, std::string& error);
+
     Steinberg::Vst::IComponent& component() const noexcept { return *componentPtr; }
     Steinberg::Vst::IAudioProcessor& processor() const noexcept { return *processorPtr; }
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPtr; }
