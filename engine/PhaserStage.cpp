@@ -1,5 +1,7 @@
 #include "PhaserStage.h"
 
+#include "AllpassCoefficient.h"
+
 #include <cmath>
 
 namespace
@@ -48,11 +50,15 @@ void PhaserStage::prepare (double sampleRate)
     findSharedCoefficients();
 }
 
-float PhaserStage::coefficientFor (double modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
+double PhaserStage::warpedAngleFor (double modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
 {
     const auto warped = ((modulationHz + baseFrequency) * piAsFloat) * sectionInverseSampleRate;
-    const auto t = std::tan (juce::jmin (warped, highestWarpedAngle));
-    return (float) ((t - 1.0) / (t + 1.0));
+    return juce::jmin (warped, highestWarpedAngle);
+}
+
+float PhaserStage::coefficientFor (double modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
+{
+    return AllpassCoefficient::fromWarpedAngle (warpedAngleFor (modulationHz, baseFrequency, sectionInverseSampleRate));
 }
 
 void PhaserStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation, int numSamples) noexcept
@@ -145,14 +151,11 @@ __m128 PhaserStage::coefficientsFor (__m128d modulationHz, double baseFrequency,
 {
     const auto warped = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (modulationHz, _mm_set1_pd (baseFrequency)), _mm_set1_pd (piAsFloat)),
                                     _mm_set1_pd (sectionInverseSampleRate));
-    const auto limited = _mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped);
-    const auto t = _mm_set_pd (std::tan (StereoLanes::right (limited)), std::tan (StereoLanes::left (limited)));
-    const auto one = _mm_set1_pd (1.0);
-    return _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (t, one), _mm_add_pd (t, one)));
+    return AllpassCoefficient::fromWarpedAngles (_mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped));
 }
 
 // All coefficients are found before the chain runs, so the recursions are
-// not broken up by the tangent calls.
+// not broken up by the rare library tangent calls.
 __m128 PhaserStage::runStereoChain (__m128 input, __m128d modulationHz) noexcept
 {
     __m128 coefficients[numSections];

@@ -24,6 +24,7 @@ public:
     void setColorEnabled (bool enabled) noexcept { colorEnabled.store (enabled, std::memory_order_relaxed); }
     bool isColorEnabled() const noexcept { return colorEnabled.load (std::memory_order_relaxed); }
 
+    static double warpedAngleFor (double modulationHz, double baseFrequency, double inverseSampleRate) noexcept;
     static float coefficientFor (double modulationHz, double baseFrequency, double inverseSampleRate) noexcept;
 
 private:

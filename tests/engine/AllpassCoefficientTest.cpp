@@ -1,0 +1,136 @@
+#include "engine/AllpassCoefficient.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int sweepPoints = 2'000'000;
+constexpr int randomPoints = 1'000'000;
+
+// Far inside the bound the fast path relies on, so that a slip in the
+// rational's constants or its order of operations cannot hide below it.
+constexpr double worstDifferenceAllowed = AllpassCoefficient::approximationErrorBound / 256.0;
+
+double libraryFormula (double warpedAngle)
+{
+    const auto t = std::tan (warpedAngle);
+    return (t - 1.0) / (t + 1.0);
+}
+
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+template <typename Check>
+void forAnglesAcrossTheFastDomain (Check check)
+{
+    const auto span = AllpassCoefficient::fastDomainHighest - AllpassCoefficient::fastDomainLowest;
+
+    for (int i = 0; i <= sweepPoints; ++i)
+        check (AllpassCoefficient::fastDomainLowest + span * i / sweepPoints);
+
+    std::mt19937_64 generator (20261216);
+    std::uniform_real_distribution<double> anywhere (AllpassCoefficient::fastDomainLowest, AllpassCoefficient::fastDomainHighest);
+
+    for (int i = 0; i < randomPoints; ++i)
+        check (anywhere (generator));
+}
+
+// Angles whose approximation, rounded straight to float, lands one float away
+// from the library formula: the cases the neighbourhood check exists for.
+constexpr double anglesWhereTheApproximationAloneRoundsWrongly[] {
+    0.81440014172758068, 0.78540690186756268, 0.78539816329094747,
+    0.78518798306760085, 0.78539825377040895, 0.78539816015205444,
+};
+} // namespace
+
+TEST (AllpassCoefficient, ApproximationStaysFarWithinItsBoundOfTheLibraryFormula)
+{
+    double worst = 0.0;
+    double worstAngle = 0.0;
+
+    forAnglesAcrossTheFastDomain ([&] (double angle)
+    {
+        if (const auto difference = std::abs (AllpassCoefficient::approximate (angle) - libraryFormula (angle)); difference > worst)
+        {
+            worst = difference;
+            worstAngle = angle;
+        }
+    });
+
+    EXPECT_LE (worst, worstDifferenceAllowed) << "at angle " << worstAngle;
+}
+
+TEST (AllpassCoefficient, EqualsTheLibraryFormulaBitForBitAcrossTheFastDomain)
+{
+    int mismatches = 0;
+
+    forAnglesAcrossTheFastDomain ([&] (double angle)
+    {
+        if (bitsOf (AllpassCoefficient::fromWarpedAngle (angle)) != bitsOf (AllpassCoefficient::fromLibraryTangent (angle)) && mismatches++ < 5)
+            ADD_FAILURE() << "angle " << angle;
+    });
+
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST (AllpassCoefficient, AnglesNearRoundingBoundariesAndOutsideTheFastDomainFollowTheLibrary)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const double angles[] { 0.0, -0.0, std::numeric_limits<double>::denorm_min(), pi / 4.0, 0.45 * (double) (float) pi,
+                            AllpassCoefficient::fastDomainHighest, std::nextafter (AllpassCoefficient::fastDomainHighest, 2.0),
+                            -0.25, 2.5, 1.0e6, infinity, -infinity, std::numeric_limits<double>::quiet_NaN() };
+
+    auto check = [] (double angle)
+    {
+        SCOPED_TRACE (angle);
+        const auto expected = AllpassCoefficient::fromLibraryTangent (angle);
+        const auto actual = AllpassCoefficient::fromWarpedAngle (angle);
+
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (actual));
+        else
+            EXPECT_EQ (bitsOf (actual), bitsOf (expected));
+    };
+
+    for (const auto angle : angles)
+        check (angle);
+
+    for (const auto angle : anglesWhereTheApproximationAloneRoundsWrongly)
+    {
+        EXPECT_NE (bitsOf ((float) AllpassCoefficient::approximate (angle)), bitsOf (AllpassCoefficient::fromLibraryTangent (angle)))
+            << "no longer a hard case: " << angle;
+        check (angle);
+    }
+}
+
+#if VORTELLINE_STEREO_LANES
+TEST (AllpassCoefficient, StereoLanesEqualTheScalarResultForEveryPairing)
+{
+    const double angles[] { 0.2, 1.1, anglesWhereTheApproximationAloneRoundsWrongly[0], anglesWhereTheApproximationAloneRoundsWrongly[2],
+                            pi / 4.0, -0.25, 2.5, std::numeric_limits<double>::quiet_NaN() };
+
+    for (const auto left : angles)
+    {
+        for (const auto right : angles)
+        {
+            SCOPED_TRACE (testing::Message() << left << " | " << right);
+            float lanes[4];
+            _mm_storeu_ps (lanes, AllpassCoefficient::fromWarpedAngles (_mm_setr_pd (left, right)));
+
+            EXPECT_EQ (bitsOf (lanes[0]), bitsOf (AllpassCoefficient::fromWarpedAngle (left)));
+            EXPECT_EQ (bitsOf (lanes[1]), bitsOf (AllpassCoefficient::fromWarpedAngle (right)));
+        }
+    }
+}
+#endif
