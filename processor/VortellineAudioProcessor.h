@@ -45,12 +45,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
-    const TriangleLfo& getLfo() const noexcept { return lfo; }
-    const ModulationDepth& getDepth() const noexcept { return depth; }
-    const ChorusStage& getChorus() const noexcept { return chorus; }
-    bool isColorEnabled() const noexcept { return phaser.isColorEnabled(); }
-
 private:
+    // The tests read the engine's state through it; nothing else can.
+    friend struct VortellineAudioProcessorProbe;
+
     static constexpr float blendGain = 0.6f;
     static constexpr double chorusDelayLimitSeconds = 0.05;
     static constexpr int modulationChannels = 2;

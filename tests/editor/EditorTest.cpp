@@ -1,6 +1,7 @@
 #include "editor/VortellineAudioProcessorEditor.h"
 #include "processor/ParameterIds.h"
 #include "support/ParameterHelpers.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include "BinaryData.h"
 
@@ -185,7 +186,7 @@ TEST_F (EditorFixture, OnlyTheSwitchBoundsToggleColorAsOneGesture)
     clickAt (*editor, { 170, 350 });
 
     EXPECT_EQ (plainValueOf (processor, colorParamId), 1.0f);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     EXPECT_EQ (gestures.begins[colorIndex], 1);
     EXPECT_EQ (gestures.ends[colorIndex], 1);
 

@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "support/ParameterHelpers.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST (BlockPath, ZeroLengthBlockChangesNothing)
     process (without, b);
 
     expectSameSamples (a, b);
-    EXPECT_EQ (withEmptyBlocks.getLfo().getPhase(), without.getLfo().getPhase());
+    EXPECT_EQ (VortellineAudioProcessorProbe::lfo (withEmptyBlocks).getPhase(), VortellineAudioProcessorProbe::lfo (without).getPhase());
 }
 
 TEST (BlockPath, OutputsWithoutAnInputEnterTheChainAsSilence)

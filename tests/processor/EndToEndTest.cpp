@@ -1,6 +1,7 @@
 #include "processor/ParameterIds.h"
 #include "support/ParameterHelpers.h"
 #include "support/ReferenceChain.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,8 @@ Coverage runAndCompare (double sampleRate, int numChannels)
             for (int i = 0; i < numSamples; ++i)
                 block.setSample (channel, i, expected[(size_t) channel][(size_t) i] = inputSample (sampleRate, channel, position + i));
 
-        const auto writeIndexBefore = processor.getChorus().getWriteIndex();
-        const auto phaseBefore = processor.getLfo().getPhase();
+        const auto writeIndexBefore = VortellineAudioProcessorProbe::chorus (processor).getWriteIndex();
+        const auto phaseBefore = VortellineAudioProcessorProbe::lfo (processor).getPhase();
         noteRampEnds (coverage, reference.stepsLeftOnRamps(), numSamples);
 
         juce::MidiBuffer midi;
@@ -135,8 +136,8 @@ Coverage runAndCompare (double sampleRate, int numChannels)
                     return coverage;
                 }
 
-        coverage.delayLineWrapped |= processor.getChorus().getWriteIndex() < writeIndexBefore;
-        coverage.oscillatorWrapped |= processor.getLfo().getPhase() < phaseBefore;
+        coverage.delayLineWrapped |= VortellineAudioProcessorProbe::chorus (processor).getWriteIndex() < writeIndexBefore;
+        coverage.oscillatorWrapped |= VortellineAudioProcessorProbe::lfo (processor).getPhase() < phaseBefore;
         position += numSamples;
     }
 

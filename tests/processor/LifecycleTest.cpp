@@ -1,6 +1,7 @@
 #include "support/AllocationCounter.h"
 #include "support/BlockHelpers.h"
 #include "support/ParameterHelpers.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST (Lifecycle, DelayLineIsSizedForTheBlockPlusFiftyMilliseconds)
     {
         VortellineAudioProcessor processor;
         processor.prepareToPlay (c.sampleRate, c.blockSize);
-        EXPECT_EQ (processor.getChorus().getDelayLength(), c.expectedLength) << c.sampleRate;
+        EXPECT_EQ (VortellineAudioProcessorProbe::chorus (processor).getDelayLength(), c.expectedLength) << c.sampleRate;
     }
 }
 
@@ -65,7 +66,7 @@ TEST (Lifecycle, LargerBlockSizeEnlargesTheBuffers)
     }
 
     processNoise (processor, 2048, random);
-    EXPECT_EQ (processor.getChorus().getDelayLength(), 2048 + 2400);
+    EXPECT_EQ (VortellineAudioProcessorProbe::chorus (processor).getDelayLength(), 2048 + 2400);
 }
 
 TEST (Lifecycle, ReleaseEmptiesTheDelayLineAndPrepareRestoresIt)
@@ -74,17 +75,17 @@ TEST (Lifecycle, ReleaseEmptiesTheDelayLineAndPrepareRestoresIt)
     juce::Random random (2);
     processor.prepareToPlay (44100.0, 128);
     processNoise (processor, 100, random);
-    const auto phaseBeforeRelease = processor.getLfo().getPhase();
+    const auto phaseBeforeRelease = VortellineAudioProcessorProbe::lfo (processor).getPhase();
 
     processor.releaseResources();
-    EXPECT_EQ (processor.getChorus().getDelayLength(), 0);
+    EXPECT_EQ (VortellineAudioProcessorProbe::chorus (processor).getDelayLength(), 0);
 
     processor.prepareToPlay (44100.0, 128);
-    EXPECT_EQ (processor.getChorus().getDelayLength(), 128 + 2205);
-    EXPECT_EQ (processor.getLfo().getPhase(), phaseBeforeRelease);
+    EXPECT_EQ (VortellineAudioProcessorProbe::chorus (processor).getDelayLength(), 128 + 2205);
+    EXPECT_EQ (VortellineAudioProcessorProbe::lfo (processor).getPhase(), phaseBeforeRelease);
 
     processNoise (processor, 128, random);
-    EXPECT_GT (processor.getLfo().getPhase(), phaseBeforeRelease);
+    EXPECT_GT (VortellineAudioProcessorProbe::lfo (processor).getPhase(), phaseBeforeRelease);
 }
 
 TEST (Lifecycle, ShorterLineWrapsTheWritePositionIntoIt)
@@ -96,14 +97,14 @@ TEST (Lifecycle, ShorterLineWrapsTheWritePositionIntoIt)
     for (int block = 0; block < 5; ++block)
         processNoise (processor, 1024, random);
 
-    const auto before = processor.getChorus().getWriteIndex();
+    const auto before = VortellineAudioProcessorProbe::chorus (processor).getWriteIndex();
     ASSERT_GE (before, 2717);
 
     processor.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor.getChorus().getWriteIndex(), before % 2717);
+    EXPECT_EQ (VortellineAudioProcessorProbe::chorus (processor).getWriteIndex(), before % 2717);
 
     processNoise (processor, 512, random);
-    EXPECT_LT (processor.getChorus().getWriteIndex(), 2717);
+    EXPECT_LT (VortellineAudioProcessorProbe::chorus (processor).getWriteIndex(), 2717);
 }
 
 // Below about 4.1 kHz the widest phaser sweep reaches half the sample rate;

@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "support/ParameterHelpers.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ TEST (ParameterRouting, EachParameterReachesOnlyItsOwnSmoother)
         setPlainValue (processor, c.id, c.value);
         processSilence (processor, 0);
 
-        EXPECT_EQ (processor.getLfo().getRateTarget(), c.rate);
-        EXPECT_EQ (processor.getDepth().getPhaserDepthTarget(), c.phaserDepth);
-        EXPECT_EQ (processor.getDepth().getChorusDepthTarget(), c.chorusDepth);
-        EXPECT_FALSE (processor.isColorEnabled());
+        EXPECT_EQ (VortellineAudioProcessorProbe::lfo (processor).getRateTarget(), c.rate);
+        EXPECT_EQ (VortellineAudioProcessorProbe::depth (processor).getPhaserDepthTarget(), c.phaserDepth);
+        EXPECT_EQ (VortellineAudioProcessorProbe::depth (processor).getChorusDepthTarget(), c.chorusDepth);
+        EXPECT_FALSE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     }
 }
 
@@ -47,7 +48,7 @@ TEST (ParameterRouting, RateChangedBeforePrepareStartsWithoutRamp)
     setPlainValue (processor, rateParamId, 8.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    EXPECT_EQ (processor.getLfo().getCurrentRate(), 8.0);
+    EXPECT_EQ (VortellineAudioProcessorProbe::lfo (processor).getCurrentRate(), 8.0);
 }
 
 TEST (ParameterRouting, RateChangedWhilePlayingRampsOver20Milliseconds)
@@ -58,12 +59,12 @@ TEST (ParameterRouting, RateChangedWhilePlayingRampsOver20Milliseconds)
     setPlainValue (processor, rateParamId, 8.0f);
 
     processSilence (processor, rampSteps - 1);
-    const auto nearlyThere = processor.getLfo().getCurrentRate();
+    const auto nearlyThere = VortellineAudioProcessorProbe::lfo (processor).getCurrentRate();
     EXPECT_GT (nearlyThere, 7.9);
     EXPECT_LT (nearlyThere, 8.0);
 
     processSilence (processor, 1);
-    EXPECT_EQ (processor.getLfo().getCurrentRate(), 8.0);
+    EXPECT_EQ (VortellineAudioProcessorProbe::lfo (processor).getCurrentRate(), 8.0);
 }
 
 TEST (ColorSwitch, HostReportingOffFirstLeavesColorOff)
@@ -71,7 +72,7 @@ TEST (ColorSwitch, HostReportingOffFirstLeavesColorOff)
     VortellineAudioProcessor processor;
     setPlainValue (processor, colorParamId, 0.0f);
 
-    EXPECT_FALSE (processor.isColorEnabled());
+    EXPECT_FALSE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     EXPECT_EQ (plainValueOf (processor, colorParamId), 0.0f);
 }
 
@@ -80,17 +81,17 @@ TEST (ColorSwitch, FollowsTheParameterNotTheNumberOfNotifications)
     VortellineAudioProcessor processor;
 
     setPlainValue (processor, colorParamId, 1.0f);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     setPlainValue (processor, colorParamId, 1.0f);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     setPlainValue (processor, colorParamId, 0.0f);
-    EXPECT_FALSE (processor.isColorEnabled());
+    EXPECT_FALSE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     setPlainValue (processor, colorParamId, 1.0f);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
 
     for (const auto* other : { "RT", "PD", "CD" })
     {
         setPlainValue (processor, other, 0.01f);
-        EXPECT_TRUE (processor.isColorEnabled()) << other;
+        EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor)) << other;
     }
 }

@@ -1,5 +1,6 @@
 #include "processor/ParameterIds.h"
 #include "support/ParameterHelpers.h"
+#include "support/VortellineAudioProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ void expectSettings (VortellineAudioProcessor& processor, const Settings& expect
     EXPECT_FLOAT_EQ (plainValueOf (processor, phaserDepthParamId), expected.phaserDepth);
     EXPECT_FLOAT_EQ (plainValueOf (processor, chorusDepthParamId), expected.chorusDepth);
     EXPECT_EQ (plainValueOf (processor, colorParamId), expected.color);
-    EXPECT_EQ (processor.isColorEnabled(), expected.color >= 0.5f);
+    EXPECT_EQ (VortellineAudioProcessorProbe::isColorEnabled (processor), expected.color >= 0.5f);
 }
 
 const Settings nonDefaults { 1.5f, 321.0f, 0.0125f, 1.0f };
@@ -344,9 +345,9 @@ TEST (StateChunk, RestoringColorOnTwiceLeavesItOn)
     const auto chunk = chunkForParams ("<PARAM id=\"CLR\" value=\"1\"/>");
 
     restore (processor, chunk);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     restore (processor, chunk);
-    EXPECT_TRUE (processor.isColorEnabled());
+    EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor));
     EXPECT_EQ (plainValueOf (processor, colorParamId), 1.0f);
 }
 
@@ -370,7 +371,7 @@ TEST (StateChunk, RestoredValuesReachTheEngine)
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
 
-    EXPECT_EQ (processor.getLfo().getRateTarget(), 2.0);
-    EXPECT_EQ (processor.getDepth().getPhaserDepthTarget(), 5.0);
-    EXPECT_EQ (processor.getDepth().getChorusDepthTarget(), (double) 0.03f);
+    EXPECT_EQ (VortellineAudioProcessorProbe::lfo (processor).getRateTarget(), 2.0);
+    EXPECT_EQ (VortellineAudioProcessorProbe::depth (processor).getPhaserDepthTarget(), 5.0);
+    EXPECT_EQ (VortellineAudioProcessorProbe::depth (processor).getChorusDepthTarget(), (double) 0.03f);
 }
