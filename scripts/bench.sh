@@ -10,5 +10,5 @@ BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 
 bash scripts/install-deps.sh test
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_BENCHMARKS=ON
-cmake --build "$BUILD_DIR" --target vortelline_bench
+cmake --build "$BUILD_DIR" --target vortelline_bench vortelline_coefficient_check
 "$BUILD_DIR/bench/vortelline_bench" --benchmark_min_time=0.5 "$@"
