@@ -2,7 +2,8 @@
 # Builds the benchmark in Release and prints ns per stereo frame for the
 # plug-in's block path and for JUCE's own phaser and chorus, with the ratio,
 # then how many instances one core runs at 48 kHz and the bytes a prepared
-# processor allocates at 48 and 192 kHz.
+# processor allocates at 48 and 192 kHz. Also builds the hand-run check of
+# the phaser's coefficients against the C library's tangent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
