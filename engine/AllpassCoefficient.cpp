@@ -1,5 +1,7 @@
 #include "AllpassCoefficient.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 
 namespace
@@ -26,8 +28,8 @@ bool isInFastDomain (double warpedAngle) noexcept
 // monotonic. Fails for NaN.
 bool roundsLikeItsNeighbourhood (double approximation) noexcept
 {
-    return (float) (approximation - AllpassCoefficient::approximationErrorBound)
-        == (float) (approximation + AllpassCoefficient::approximationErrorBound);
+    return juce::exactlyEqual ((float) (approximation - AllpassCoefficient::approximationErrorBound),
+                               (float) (approximation + AllpassCoefficient::approximationErrorBound));
 }
 } // namespace
 
