@@ -1,3 +1,4 @@
+#include "presets/FactoryPresets.h"
 #include "processor/VortellineAudioProcessor.h"
 #include "support/WavFile.h"
 
@@ -255,6 +256,42 @@ TEST_F (RenderTool, SavedStateRestoresTheSettings)
     EXPECT_NE (b.channels, plain.channels);
 }
 
+TEST_F (RenderTool, FactoryPresetRendersThroughItsPresetFile)
+{
+    ASSERT_TRUE (testSignal (2, 4000).write (path ("in.wav").toStdString()));
+    const auto& preset = *FactoryPresets::find ("Resonant Jet");
+    const auto presetFile = juce::File (VORTELLINE_FACTORY_PRESET_DIR).getChildFile (FactoryPresets::fileNameOf (preset));
+
+    for (const auto* name : { "Resonant Jet", "resonant JET" })
+    {
+        SCOPED_TRACE (name);
+        auto outcome = run ({ "--preset", name, path ("in.wav"), path ("preset.wav") });
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+        outcome = run ({ "--state", presetFile.getFullPathName(), path ("in.wav"), path ("file.wav") });
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+        outcome = run ({ path ("in.wav"), path ("default.wav") });
+        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+
+        WavFile viaPreset, viaFile, viaDefault;
+        ASSERT_TRUE (WavFile::read (path ("preset.wav").toStdString(), viaPreset));
+        ASSERT_TRUE (WavFile::read (path ("file.wav").toStdString(), viaFile));
+        ASSERT_TRUE (WavFile::read (path ("default.wav").toStdString(), viaDefault));
+        EXPECT_EQ (viaPreset.channels, viaFile.channels);
+        EXPECT_NE (viaPreset.channels, viaDefault.channels);
+    }
+}
+
+TEST_F (RenderTool, ListPresetsNamesAndDescribesEveryFactoryPreset)
+{
+    const auto outcome = run ({ "--list-presets" });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+
+    for (const auto& preset : FactoryPresets::all())
+        EXPECT_NE (outcome.out.find (std::string (preset.name) + ": " + preset.description), std::string::npos) << outcome.out;
+
+    EXPECT_NE (outcome.out.find ("rate 0.15 Hz, phaser depth 2000 Hz, chorus depth 0.00075 s, Color on"), std::string::npos) << outcome.out;
+}
+
 TEST_F (RenderTool, DemoWritesAudioAndASpectrogram)
 {
     const auto outcome = run ({ "--demo", "--rate", "0.5", "--spectrogram", path ("demo.png"), path ("demo.wav") });
@@ -322,6 +359,10 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
         { "missing state file", { "--state", path ("absent.vstpreset"), path ("in.wav"), path ("out.wav") }, "cannot read the state file" },
         { "malformed state file", { "--state", path ("broken.vstpreset"), path ("in.wav"), path ("out.wav") }, "not a Vortelline state file" },
         { "block size zero", { "--block-size", "0", path ("in.wav"), path ("out.wav") }, "--block-size 0 is outside" },
+        { "unknown preset", { "--preset", "Wobble", path ("in.wav"), path ("out.wav") },
+          "unknown preset \"Wobble\"; the factory presets are Gentle Widening, Classic Sweep," },
+        { "preset and state", { "--preset", "Classic Sweep", "--state", path ("broken.vstpreset"), path ("in.wav"), path ("out.wav") },
+          "--preset and --state" },
         { "missing output", { path ("in.wav") }, "expected an input file and an output file" },
     };
 

@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include "presets/FactoryPresets.h"
+
 #include <cmath>
 
 namespace
@@ -46,6 +48,7 @@ juce::String RenderSettings::usage()
     return "usage: vortelline-render [options] INPUT OUTPUT\n"
            "       vortelline-render [options] --demo OUTPUT\n"
            "       vortelline-render [--plugin PATH] --list\n"
+           "       vortelline-render --list-presets\n"
            "options:\n"
            "  --plugin PATH          the Vortelline.vst3 bundle (default: this build's, then ~/.vst3)\n"
            "  --rate HZ              LFO rate, 0.05 to 8\n"
@@ -55,11 +58,13 @@ juce::String RenderSettings::usage()
            "  --bypass               render with the plug-in bypassed\n"
            "  --block-size N         samples per block, 1 to 8192 (default 512)\n"
            "  --bits 32|24           output sample format: 32-bit float (default) or 24-bit integer\n"
+           "  --preset NAME          render through a factory preset (see --list-presets)\n"
            "  --state FILE           load a saved plug-in state (.vstpreset) before rendering\n"
            "  --save-state FILE      save the plug-in state (.vstpreset) after rendering\n"
            "  --spectrogram FILE.png draw a spectrogram of the output\n"
            "  --save-input FILE      also write the input as rendered (with --demo: the dry demo)\n"
-           "  --list                 print the plug-in's vendor, name, classes and parameters\n";
+           "  --list                 print the plug-in's vendor, name, classes and parameters\n"
+           "  --list-presets         print the factory presets with their settings\n";
 }
 
 std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& arguments, juce::String& error)
@@ -86,6 +91,19 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
             settings.demo = true;
         else if (argument == "--list")
             settings.list = true;
+        else if (argument == "--list-presets")
+            settings.listPresets = true;
+        else if (argument == "--preset")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            if (FactoryPresets::find (value.toStdString()) == nullptr)
+            {
+                error = "unknown preset \"" + value + "\"; the factory presets are " + juce::String (FactoryPresets::listOfNames());
+                return std::nullopt;
+            }
+            settings.factoryPreset = value;
+        }
         else if (argument == "--bypass")
             settings.bypass = true;
         else if (parameterOptions.count (argument) > 0)
@@ -138,17 +156,24 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
             positional.add (argument);
     }
 
-    const auto expected = settings.list ? 0 : settings.demo ? 1 : 2;
+    if (settings.factoryPreset.isNotEmpty() && settings.stateToLoad != juce::File())
+    {
+        error = "--preset and --state both give the settings to start from; use one";
+        return std::nullopt;
+    }
+
+    const auto listing = settings.list || settings.listPresets;
+    const auto expected = listing ? 0 : settings.demo ? 1 : 2;
 
     if (positional.size() != expected)
     {
-        error = settings.list ? "--list takes no files"
+        error = listing ? (settings.list ? "--list takes no files" : "--list-presets takes no files")
               : settings.demo ? "--demo takes exactly one file, the output"
                               : "expected an input file and an output file";
         return std::nullopt;
     }
 
-    if (! settings.list)
+    if (! listing)
     {
         settings.output = fileFromArgument (positional[expected - 1]);
         if (! settings.demo)

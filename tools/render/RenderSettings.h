@@ -13,10 +13,12 @@ struct RenderSettings
     juce::File output;
     bool demo = false;
     bool list = false;
+    bool listPresets = false;
     bool bypass = false;
     int bitsPerSample = 32;
     int blockSize = 512;
     juce::File stateToLoad;
+    juce::String factoryPreset;
     juce::File stateToSave;
     juce::File spectrogram;
     juce::File inputCopy;

@@ -8,6 +8,8 @@
 #include "Spectrogram.h"
 #include "WavFileOutput.h"
 
+#include "presets/FactoryPresets.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -38,6 +40,30 @@ juce::File defaultBundle()
     const juce::File built (VORTELLINE_BUILT_BUNDLE);
     return built.exists() ? built
                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Vortelline.vst3");
+}
+
+// As with the bundle, this build's preset files come before installed ones.
+juce::File factoryPresetFile (const juce::String& name)
+{
+    const auto* preset = FactoryPresets::find (name.toStdString());
+    const auto fileName = juce::String (FactoryPresets::fileNameOf (*preset));
+    const auto built = juce::File (VORTELLINE_BUILT_PRESET_FOLDER).getChildFile (fileName);
+    return built.existsAsFile() ? built
+                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                      .getChildFile (".vst3/presets")
+                                      .getChildFile (FactoryPresets::vendorFolder)
+                                      .getChildFile (FactoryPresets::pluginFolder)
+                                      .getChildFile (fileName);
+}
+
+int listPresets()
+{
+    for (const auto& preset : FactoryPresets::all())
+        std::cout << preset.name << ": " << preset.description << "\n    rate " << preset.rateHz << " Hz, phaser depth "
+                  << preset.phaserDepthHz << " Hz, chorus depth " << preset.chorusDepthSeconds << " s, Color "
+                  << (preset.color ? "on" : "off") << '\n';
+
+    return 0;
 }
 
 // Compares what the paths lead to, so that another spelling of the path, a
@@ -249,7 +275,9 @@ int list (const RenderSettings& settings)
 
 bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAudio& input, juce::String& error)
 {
-    if (settings.stateToLoad != juce::File() && ! plugin.loadState (settings.stateToLoad, error))
+    const auto state = settings.factoryPreset.isNotEmpty() ? factoryPresetFile (settings.factoryPreset) : settings.stateToLoad;
+
+    if (state != juce::File() && ! plugin.loadState (state, error))
         return false;
 
     if (! plugin.prepare (input.numChannels, input.sampleRate, settings.blockSize, error))
@@ -338,5 +366,5 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    return settings->list ? list (*settings) : render (*settings);
+    return settings->listPresets ? listPresets() : settings->list ? list (*settings) : render (*settings);
 }

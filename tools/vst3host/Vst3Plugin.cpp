@@ -66,7 +66,7 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create (IPluginFactory& factory, FUnknow
     if (auto factory3 = queryInterface<IPluginFactory3> (&factory))
         factory3->setHostContext (hostContext);
 
-    TUID componentId {};
+    auto& componentId = plugin->componentClassId;
 
     if (! findAudioModuleClass (factory, componentId))
     {

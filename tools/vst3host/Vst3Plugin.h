@@ -42,6 +42,9 @@ public:
     Steinberg::Vst::IAudioProcessor& processor() const noexcept { return *processorPtr; }
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPtr; }
 
+    // The class ID of the audio module: the one a preset file names.
+    const Steinberg::TUID& classId() const noexcept { return componentClassId; }
+
     std::vector<Steinberg::Vst::ParameterInfo> parameterInfos() const;
 
     using Channels = std::vector<std::vector<float>>;
@@ -59,6 +62,7 @@ private:
 
     void sendStateToController (const std::vector<char>& bytes);
 
+    Steinberg::TUID componentClassId {};
     Steinberg::IPtr<Steinberg::Vst::IComponent> componentPtr;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processorPtr;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controllerPtr;
