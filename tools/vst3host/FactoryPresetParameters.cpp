@@ -20,6 +20,7 @@ struct Column
 constexpr float switchOff = 0.0f;
 constexpr float switchOn = 1.0f;
 constexpr float switchThreshold = 0.5f;
+constexpr float middleOfRange = 0.5f;
 
 const Column floatColumns[] {
     { "Rate", "RT", &FactoryPreset::rateHz },
@@ -58,7 +59,7 @@ std::optional<float> valueInState (const std::vector<char>& state, const std::st
 // has, so the parameter goes to the far end of its range first.
 float heldAfterSetting (Vst3Plugin& plugin, Vst::ParamID id, const char* stateId, float normalised)
 {
-    plugin.controller().setParamNormalized (id, normalised < 0.5f ? 1.0 : 0.0);
+    plugin.controller().setParamNormalized (id, normalised < middleOfRange ? 1.0 : 0.0);
     plugin.controller().setParamNormalized (id, normalised);
     return valueInState (plugin.saveComponentState(), stateId).value_or (std::nanf (""));
 }
