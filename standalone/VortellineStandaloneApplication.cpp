@@ -31,7 +31,8 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        std::cerr << JucePlugin_Name ": no display to show the pedal on (is DISPLAY set?)\n";
+        std::cerr << JucePlugin_Name ": no display to show the pedal on (DISPLAY is \""
+                  << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\")\n";
         setApplicationReturnValue (1);
         quit();
         return;
