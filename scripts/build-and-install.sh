@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the VST3 in Release, installs it into ~/.vst3
-# and its factory presets into ~/.vst3/presets/Qev/Vortelline, shows what a
-# host sees of the installed bundle, and renders the demo through it.
+# Sets everything up, builds the VST3 and the standalone application in
+# Release, installs the VST3 into ~/.vst3, its factory presets into
+# ~/.vst3/presets/Qev/Vortelline and the application with its desktop entry
+# and icons into ~/.local, shows what a host sees of the installed bundle,
+# and renders the demo through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 INSTALL_DIR="${VST3_INSTALL_DIR:-$HOME/.vst3}"
 PRESET_DIR="${VST3_PRESET_DIR:-$HOME/.vst3/presets}/Qev/Vortelline"
+APPLICATION_DIR="${VORTELLINE_STANDALONE_INSTALL_DIR:-$HOME/.local/bin}"
+DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}"
 DEMO_DIR="$PWD/$BUILD_DIR/demo"
 
 export CCACHE_BASEDIR="$PWD"
@@ -15,8 +19,9 @@ export CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh build
 # The tests need packages of their own (scripts/test.sh installs them).
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=OFF
-cmake --build "$BUILD_DIR" --target Vortelline_VST3 VortellineFactoryPresets vortelline-info vortelline-render
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=OFF \
+    -DVORTELLINE_STANDALONE_INSTALL_DIR="$APPLICATION_DIR"
+cmake --build "$BUILD_DIR" --target Vortelline_VST3 VortellineFactoryPresets Vortelline_Standalone vortelline-info vortelline-render
 
 BUNDLE="$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 mkdir -p "$INSTALL_DIR"
@@ -29,6 +34,17 @@ echo "Installed $INSTALL_DIR/Vortelline.vst3"
 mkdir -p "$PRESET_DIR"
 cp "$BUILD_DIR"/presets/Qev/Vortelline/*.vstpreset "$PRESET_DIR/"
 echo "Installed the factory presets in $PRESET_DIR"
+
+install -D -m 755 "$BUILD_DIR/processor/Vortelline_artefacts/Release/Standalone/Vortelline" "$APPLICATION_DIR/Vortelline"
+echo "Installed $APPLICATION_DIR/Vortelline (the standalone application)"
+for entry in "$BUILD_DIR"/standalone/*.desktop; do
+    install -D -m 644 "$entry" "$DATA_DIR/applications/$(basename "$entry")"
+    echo "Installed $DATA_DIR/applications/$(basename "$entry")"
+done
+for icon in $(cd "$BUILD_DIR/standalone/icons" && find hicolor -name '*.png' | sort); do
+    install -D -m 644 "$BUILD_DIR/standalone/icons/$icon" "$DATA_DIR/icons/$icon"
+    echo "Installed $DATA_DIR/icons/$icon"
+done
 
 "$BUILD_DIR/bin/vortelline-info" "$INSTALL_DIR/Vortelline.vst3"
 

@@ -11,6 +11,8 @@ BUILD_PACKAGES=(
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
+    # The standalone application's windows on a virtual screen.
+    python3 python3-pil python3-xlib xvfb x11-apps
 )
 
 # The Windows x64 cross build: compiler, zlib for Windows, and Wine, which

@@ -7,13 +7,15 @@ Usage: editor_screenshot.py OUTPUT_PNG REFERENCE_PNG -- EMULATOR... EDITOR_TOOL 
 
 import os
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 
-from PIL import Image, ImageChops, ImageStat
+from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from virtual_screen import mean_difference, start_virtual_screen, take_screenshot  # noqa: E402
 
 SCREEN = "640x520x24"
 EDITOR_SIZE = (401, 477)
@@ -23,25 +25,6 @@ CLOSE_TIMEOUT_SECONDS = 60
 # real drawing of the pedal stays under: font smoothing and resampling differ
 # between the platforms' renderers, a blank or wrong window is far above it.
 LARGEST_MEAN_DIFFERENCE = 12.0
-
-
-def read_xwd(data):
-    """Decodes a TrueColor screen dump of depth 24 as xwd writes it."""
-    fields = struct.unpack(">25I", data[:100])
-    header_size, width, height = fields[0], fields[4], fields[5]
-    byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
-    raw_modes = {(24, 0): "BGR", (24, 1): "RGB", (32, 0): "BGRX", (32, 1): "XRGB"}
-    if (bits_per_pixel, byte_order) not in raw_modes:
-        raise ValueError(f"cannot read {bits_per_pixel} bits per pixel")
-    pixels = data[header_size + 12 * colours:]
-    raw_mode = raw_modes[(bits_per_pixel, byte_order)]
-    return Image.frombuffer("RGB", (width, height), pixels, "raw", raw_mode, bytes_per_line, 1)
-
-
-def start_virtual_screen():
-    server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", SCREEN, "-nolisten", "tcp"],
-                              stdout=subprocess.PIPE, text=True)
-    return server, ":" + server.stdout.readline().strip()
 
 
 def wait_for_line(stream, expected, timeout):
@@ -62,7 +45,7 @@ def main():
     output_png, reference_png = sys.argv[1:separator]
     editor_command = sys.argv[separator + 1:]
 
-    server, display = start_virtual_screen()
+    server, display = start_virtual_screen(SCREEN)
     try:
         environment = dict(os.environ, DISPLAY=display)
         with tempfile.TemporaryDirectory() as scratch:
@@ -76,8 +59,7 @@ def main():
                     print("the editor window did not come up")
                     return 1
 
-                dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
-                                      check=True, capture_output=True).stdout
+                screen = take_screenshot(display)
                 open(close_request, "w").close()
                 if editor.wait(timeout=CLOSE_TIMEOUT_SECONDS) != 0:
                     print(f"the editor program failed with {editor.returncode}")
@@ -92,15 +74,14 @@ def main():
         server.terminate()
         server.wait()
 
-    screenshot = read_xwd(dump).crop((0, 0) + EDITOR_SIZE)
+    screenshot = screen.crop((0, 0) + EDITOR_SIZE)
     os.makedirs(os.path.dirname(os.path.abspath(output_png)), exist_ok=True)
     screenshot.save(output_png)
     print(f"screenshot: {output_png}")
 
-    reference = Image.open(reference_png).convert("RGB")
-    mean_difference = sum(ImageStat.Stat(ImageChops.difference(screenshot, reference)).mean) / 3
-    print(f"mean difference from the Linux rendering: {mean_difference:.2f} of 255")
-    return 0 if mean_difference < LARGEST_MEAN_DIFFERENCE else 1
+    difference = mean_difference(screenshot, Image.open(reference_png))
+    print(f"mean difference from the Linux rendering: {difference:.2f} of 255")
+    return 0 if difference < LARGEST_MEAN_DIFFERENCE else 1
 
 
 if __name__ == "__main__":

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "QuitSignalWatcher.h"
+#include "VortellineStandaloneWindow.h"
+
+// The pedal as an application of its own: the processor and editor that the
+// VST3 carries, played through an audio device chosen in its window. The
+// input starts muted at every start, whatever the last run chose: the saved
+// device may be gone and the fallback be a laptop's microphone beside its
+// speakers. Device choice, pedal settings and window position are kept in
+// $XDG_CONFIG_HOME/Vortelline/Vortelline.settings (~/.config when unset).
+class VortellineStandaloneApplication : public juce::JUCEApplication
+{
+public:
+    VortellineStandaloneApplication();
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    static constexpr int windowIconSize = 64;
+    static constexpr int modalDismissalDelayMilliseconds = 100;
+
+    static juce::File settingsFolder();
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
+
+    juce::ApplicationProperties settings;
+    std::unique_ptr<QuitSignalWatcher> quitSignals;
+    std::unique_ptr<VortellineStandaloneWindow> window;
+};

@@ -1,0 +1,83 @@
+#include "VortellineStandaloneWindow.h"
+
+#include <iostream>
+
+namespace
+{
+const juce::String noDeviceAvailable { "No audio device is available" };
+const juce::String noDeviceOpen { "No audio device is open" };
+
+// Empty while a device is open. A device that is listed but failed to open
+// (taken by another program, say) is told apart from having none at all.
+juce::String describeMissingDevice (juce::AudioDeviceManager& devices)
+{
+    if (devices.getCurrentAudioDevice() != nullptr)
+        return {};
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();
+
+        if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+            return noDeviceOpen;
+    }
+
+    return noDeviceAvailable;
+}
+} // namespace
+
+VortellineStandaloneWindow::VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
+                                                        std::unique_ptr<juce::StandalonePluginHolder> holder)
+    : StandaloneFilterWindow (title, backgroundColour, std::move (holder)),
+      banner ([this] { getPluginHolder()->showAudioSettingsDialog(); })
+{
+    // The window's own children are its title bar parts; the banner sits
+    // among them, outside the content that JUCE lays out.
+    Component::addChildComponent (banner);
+    getDeviceManager().addChangeListener (this);
+    showDeviceState();
+}
+
+VortellineStandaloneWindow::~VortellineStandaloneWindow()
+{
+    getDeviceManager().removeChangeListener (this);
+}
+
+juce::BorderSize<int> VortellineStandaloneWindow::getContentComponentBorder() const
+{
+    auto border = StandaloneFilterWindow::getContentComponentBorder();
+
+    if (banner.isVisible())
+        border.setTop (border.getTop() + NoAudioDeviceBanner::height);
+
+    return border;
+}
+
+void VortellineStandaloneWindow::resized()
+{
+    StandaloneFilterWindow::resized();
+
+    const auto frame = StandaloneFilterWindow::getContentComponentBorder();
+    banner.setBounds (frame.getLeft(), frame.getTop(), getWidth() - frame.getLeftAndRight(), NoAudioDeviceBanner::height);
+}
+
+void VortellineStandaloneWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showDeviceState();
+}
+
+void VortellineStandaloneWindow::showDeviceState()
+{
+    const auto message = describeMissingDevice (getDeviceManager());
+    const auto wasShown = banner.isVisible();
+    const auto shown = message.isNotEmpty();
+
+    if (shown && (! wasShown || message != banner.getMessage()))
+        std::cerr << JucePlugin_Name ": " << message << ". Choose one under Options > Audio/MIDI Settings.\n";
+
+    banner.setMessage (message);
+    banner.setVisible (shown);
+
+    if (shown != wasShown)
+        setSize (getWidth(), getHeight() + (shown ? NoAudioDeviceBanner::height : -NoAudioDeviceBanner::height));
+}

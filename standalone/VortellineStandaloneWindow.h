@@ -1,0 +1,28 @@
+#pragma once
+
+#include "NoAudioDeviceBanner.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+// JUCE's standalone window, which shows the pedal and offers the audio
+// settings, with a banner across its top while no audio device is open:
+// without one the pedal looks alive but nothing passes through it. The same
+// news goes to stderr for whoever started it from a terminal.
+class VortellineStandaloneWindow : public juce::StandaloneFilterWindow,
+                                   private juce::ChangeListener
+{
+public:
+    VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
+                                std::unique_ptr<juce::StandalonePluginHolder> holder);
+    ~VortellineStandaloneWindow() override;
+
+    juce::BorderSize<int> getContentComponentBorder() const override;
+    void resized() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void showDeviceState();
+
+    NoAudioDeviceBanner banner;
+};

@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""Starts the standalone application on a virtual X screen of its own, with
+no audio device or with ALSA's null device, and checks what a user sees and
+keeps: the pedal in its window, the word that no device is available, a clean
+exit on each kind of quit request, and the settings file of the next run.
+
+Usage: standalone_app_test.py APPLICATION SCREENSHOT_PNG REFERENCE_PNG"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+from PIL import Image
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from virtual_screen import mean_difference, start_virtual_screen, take_screenshot  # noqa: E402
+
+SCREEN = "800x700x24"
+WINDOW_TITLE = "Vortelline"
+EDITOR_SIZE = (401, 477)
+BANNER_HEIGHT = 30
+NO_DEVICE_MESSAGE = "No audio device is available"
+SHOWN_TIMEOUT_SECONDS = 60
+QUIT_TIMEOUT_SECONDS = 30
+POLL_SECONDS = 0.1
+# The window is drawn by the same software renderer as the reference, so
+# only a part not yet painted or a different picture comes near this mean
+# difference per colour channel (0..255).
+LARGEST_MEAN_DIFFERENCE = 2.0
+SETTINGS_IN_DEFAULT_FOLDER = ".config/Vortelline/Vortelline.settings"
+
+# ALSA reads only the configuration named here, so that a sound card on the
+# machine running the tests changes nothing: none defines no device at all,
+# the other a default device that takes and gives silence.
+NO_AUDIO_DEVICE = ""
+NULL_AUDIO_DEVICE = "pcm.default {\n    type null\n}\n"
+
+# JUCE's base-64 form of a memory block: the byte count, a dot, then six
+# bits a character, least significant first.
+JUCE_BASE64_DIGITS = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+STATE_CHUNK_HEADER_SIZE = 8
+
+
+def decode_juce_base64(text):
+    size, _, digits = text.partition(".")
+    value = sum(JUCE_BASE64_DIGITS.index(digit) << (6 * i) for i, digit in enumerate(digits))
+    byte_count = int(size)
+    return (value & ((1 << (8 * byte_count)) - 1)).to_bytes(byte_count, "little")
+
+
+def encode_juce_base64(data):
+    value = int.from_bytes(data, "little")
+    digit_count = (len(data) * 8 + 5) // 6
+    return f"{len(data)}." + "".join(JUCE_BASE64_DIGITS[(value >> (6 * i)) & 0x3F] for i in range(digit_count))
+
+
+def state_parameters(settings):
+    """The pedal's parameter values in the state that a settings file keeps."""
+    chunk = decode_juce_base64(settings["filterState"])
+    document = chunk[STATE_CHUNK_HEADER_SIZE:].rstrip(b"\0")
+    return {param.get("id"): float(param.get("value")) for param in ElementTree.fromstring(document).iter("PARAM")}
+
+
+def state_with_parameters(settings, values):
+    """The settings file's pedal state with some parameter values replaced."""
+    chunk = decode_juce_base64(settings["filterState"])
+    document = chunk[STATE_CHUNK_HEADER_SIZE:].rstrip(b"\0").decode()
+    for parameter_id, value in values.items():
+        document, replaced = re.subn(f'(<PARAM id="{parameter_id}" value=")[^"]*"', fr'\g<1>{value}"', document)
+        assert replaced == 1, parameter_id
+    text = document.encode()
+    return encode_juce_base64(chunk[:4] + len(text).to_bytes(4, "little") + text + b"\0")
+
+
+def read_settings(path):
+    return {value.get("name"): value.get("val") for value in ElementTree.parse(path).getroot().iter("VALUE")}
+
+
+def write_settings(path, settings):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    root = ElementTree.Element("PROPERTIES")
+    for name, value in settings.items():
+        ElementTree.SubElement(root, "VALUE", name=name, val=str(value))
+    ElementTree.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+class Run:
+    """One run of the application: its window while it is up, then its exit."""
+
+    def __init__(self, test, environment):
+        self.test = test
+        self.connection = test.connection
+        self.process = subprocess.Popen([test.application], env=environment, cwd=environment["HOME"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.window = self.wait_for_window()
+        self.bounds = None
+        self.screenshot = self.wait_for_pedal()
+
+    def wait_for_window(self):
+        deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
+        while time.monotonic() < deadline and self.process.poll() is None:
+            for window in self.connection.screen().root.query_tree().children:
+                if window.get_attributes().map_state == X.IsViewable and self.title(window) == WINDOW_TITLE:
+                    return window
+            time.sleep(POLL_SECONDS)
+        self.stop()
+        self.test.fail(f"no window came up; the application said: {self.process.stderr.read()}")
+
+    @staticmethod
+    def title(window):
+        # JUCE names its windows in UTF-8, a type python-xlib's own reader
+        # of the name passes over.
+        name = window.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        return name.value.decode() if name is not None else None
+
+    def wait_for_pedal(self):
+        """The window's picture once the pedal is drawn in its lowest part,
+        within the window's frame. The window is mapped before it takes its
+        size and place."""
+        deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
+        while True:
+            geometry = self.window.get_geometry()
+            self.bounds = (geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height)
+            window = take_screenshot(self.test.display).crop(self.bounds)
+            frame = (window.width - EDITOR_SIZE[0]) // 2
+            pedal = window.crop((frame, window.height - frame - EDITOR_SIZE[1], frame + EDITOR_SIZE[0], window.height - frame))
+            difference = mean_difference(pedal, self.test.reference)
+            if difference < LARGEST_MEAN_DIFFERENCE:
+                return window
+            if time.monotonic() > deadline:
+                self.stop()
+                self.test.fail(f"the window does not show the pedal: mean difference {difference:.2f} of 255")
+            time.sleep(POLL_SECONDS)
+
+    def height(self):
+        return self.bounds[3] - self.bounds[1]
+
+    def request_quit(self, how):
+        if how == "close":
+            # What a window manager sends when the user closes the window, to
+            # a window that says it takes it.
+            protocols = self.connection.intern_atom("WM_PROTOCOLS")
+            delete_window = self.connection.intern_atom("WM_DELETE_WINDOW")
+            taken = self.window.get_full_property(protocols, Xatom.ATOM)
+            self.test.assertIn(delete_window, taken.value if taken is not None else [])
+            message = protocol.event.ClientMessage(window=self.window, client_type=protocols,
+                                                   data=(32, [delete_window, X.CurrentTime, 0, 0, 0]))
+            self.window.send_event(message, event_mask=X.NoEventMask)
+            self.connection.flush()
+        else:
+            self.process.send_signal(how)
+
+    def wait_for_exit(self):
+        """The exit code and what the application wrote to stderr."""
+        try:
+            _, errors = self.process.communicate(timeout=QUIT_TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.stop()
+            self.test.fail("the application did not quit when asked")
+        return self.process.returncode, errors
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class StandaloneApplicationTest(unittest.TestCase):
+    application = None
+    screenshot_png = None
+    reference = None
+    server = None
+    display = None
+    connection = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server, cls.display = start_virtual_screen(SCREEN)
+        # Stands for the desktop's window manager, which is there before any
+        # application: it has made the window protocol's names known, which
+        # an application only looks up, and it keeps the server from
+        # starting afresh whenever the last application leaves.
+        cls.connection = xdisplay.Display(cls.display)
+        for name in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS"):
+            cls.connection.intern_atom(name)
+        cls.connection.sync()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.connection.close()
+        cls.server.terminate()
+        cls.server.wait()
+
+    def environment(self, audio_configuration, **variables):
+        """A run's environment, with a home folder of its own."""
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        home = scratch.name
+        alsa_configuration = os.path.join(home, "alsa.conf")
+        with open(alsa_configuration, "w") as stream:
+            stream.write(audio_configuration)
+        environment = {name: value for name, value in os.environ.items() if not name.startswith("XDG_")}
+        environment.update(HOME=home, DISPLAY=self.display, ALSA_CONFIG_PATH=alsa_configuration)
+        environment.update({name: value.format(home=home) for name, value in variables.items()})
+        return environment
+
+    def run_until_quit(self, environment, how="close"):
+        run = Run(self, environment)
+        run.request_quit(how)
+        exit_code, errors = run.wait_for_exit()
+        self.assertEqual(exit_code, 0, errors)
+        return run, errors
+
+    def test_quits_cleanly_and_keeps_settings_where_asked(self):
+        cases = [
+            # name, environment, quit request, settings file below the home folder
+            ("close request", {}, "close", SETTINGS_IN_DEFAULT_FOLDER),
+            ("SIGTERM", {"XDG_CONFIG_HOME": "{home}/configuration"}, signal.SIGTERM,
+             "configuration/Vortelline/Vortelline.settings"),
+            ("Ctrl+C", {"XDG_CONFIG_HOME": "relative/configuration"}, signal.SIGINT, SETTINGS_IN_DEFAULT_FOLDER),
+        ]
+        for name, variables, how, settings_file in cases:
+            with self.subTest(name):
+                environment = self.environment(NO_AUDIO_DEVICE, **variables)
+                run, errors = self.run_until_quit(environment, how)
+                self.assertIn(NO_DEVICE_MESSAGE, errors)
+                settings = read_settings(os.path.join(environment["HOME"], settings_file))
+                self.assertEqual(settings["shouldMuteInput"], "1")
+                self.assertEqual((int(settings["windowX"]), int(settings["windowY"])), run.bounds[:2])
+                self.assertEqual(set(state_parameters(settings)), {"RT", "PD", "CD", "CLR"})
+                if how == "close":
+                    os.makedirs(os.path.dirname(os.path.abspath(self.screenshot_png)), exist_ok=True)
+                    run.screenshot.save(self.screenshot_png)
+                    print(f"screenshot: {self.screenshot_png}")
+
+    def test_next_run_restores_the_pedal_and_window_but_mutes_the_input_again(self):
+        environment = self.environment(NO_AUDIO_DEVICE)
+        self.run_until_quit(environment)
+        settings_file = os.path.join(environment["HOME"], SETTINGS_IN_DEFAULT_FOLDER)
+        saved = read_settings(settings_file)
+        chosen = {"RT": 1.5, "CLR": 1.0}
+        window_position = (40, 30)
+        saved.update(filterState=state_with_parameters(saved, chosen), shouldMuteInput=0,
+                     windowX=window_position[0], windowY=window_position[1])
+        write_settings(settings_file, saved)
+
+        run, _ = self.run_until_quit(environment)
+
+        self.assertEqual(run.bounds[:2], window_position)
+        kept = read_settings(settings_file)
+        self.assertEqual(kept["shouldMuteInput"], "1")
+        parameters = state_parameters(kept)
+        self.assertEqual({name: parameters[name] for name in chosen}, chosen)
+
+    def test_banner_shows_only_without_an_audio_device(self):
+        without_device, without_errors = self.run_until_quit(self.environment(NO_AUDIO_DEVICE))
+        with_device, with_errors = self.run_until_quit(self.environment(NULL_AUDIO_DEVICE))
+
+        self.assertIn(NO_DEVICE_MESSAGE, without_errors)
+        self.assertNotIn(NO_DEVICE_MESSAGE, with_errors)
+        self.assertEqual(without_device.height() - with_device.height(), BANNER_HEIGHT)
+
+    def test_without_a_display_it_says_so_and_fails(self):
+        # Without DISPLAY, JUCE tries the first display, which may be there.
+        environment = self.environment(NO_AUDIO_DEVICE)
+        environment["DISPLAY"] = f":{next(n for n in range(1000) if not os.path.exists(f'/tmp/.X11-unix/X{n}'))}"
+        result = subprocess.run([self.application], env=environment, capture_output=True, text=True,
+                                timeout=QUIT_TIMEOUT_SECONDS)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no display", result.stderr)
+
+
+if __name__ == "__main__":
+    application, StandaloneApplicationTest.screenshot_png, reference_png = sys.argv[1:4]
+    StandaloneApplicationTest.application = os.path.abspath(application)
+    StandaloneApplicationTest.reference = Image.open(reference_png)
+    unittest.main(argv=sys.argv[:1] + sys.argv[4:], verbosity=2)
