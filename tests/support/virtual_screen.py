@@ -1,5 +1,6 @@
 """A virtual X screen of a test's own, and the screen dumps taken of it."""
 
+import os
 import struct
 import subprocess
 
@@ -19,12 +20,25 @@ def read_xwd(data):
     return Image.frombuffer("RGB", (width, height), pixels, "raw", raw_mode, bytes_per_line, 1)
 
 
+# JUCE programs started without DISPLAY open ":0.0", so a screen of a test's
+# own stays clear of the low numbers: programs of other tests running at the
+# same time must not find it, and lose it when it closes.
+FIRST_DISPLAY = 50
+DISPLAYS_TRIED = 50
+
+
 def start_virtual_screen(screen):
     """Starts Xvfb on a free display with a screen such as "640x520x24";
     returns the server and its display name."""
-    server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
-                              stdout=subprocess.PIPE, text=True)
-    return server, ":" + server.stdout.readline().strip()
+    for number in range(FIRST_DISPLAY, FIRST_DISPLAY + DISPLAYS_TRIED):
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
+                                  stdout=subprocess.PIPE, text=True)
+        if server.stdout.readline().strip():
+            return server, f":{number}"
+        server.wait()
+    raise RuntimeError("no free X display for a virtual screen")
 
 
 def take_screenshot(display):
