@@ -19,12 +19,24 @@ def read_xwd(data):
     return Image.frombuffer("RGB", (width, height), pixels, "raw", raw_mode, bytes_per_line, 1)
 
 
+# A JUCE program started without DISPLAY draws on display 0, so a test's own
+# server keeps off it: a test running alongside would otherwise take this
+# screen, and fail when it goes away.
+FIRST_DISPLAY = 1
+DISPLAYS_TO_TRY = 100
+
+
 def start_virtual_screen(screen):
     """Starts Xvfb on a free display with a screen such as "640x520x24";
     returns the server and its display name."""
-    server = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"],
-                              stdout=subprocess.PIPE, text=True)
-    return server, ":" + server.stdout.readline().strip()
+    for number in range(FIRST_DISPLAY, FIRST_DISPLAY + DISPLAYS_TO_TRY):
+        server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", "1", "-screen", "0", screen,
+                                   "-nolisten", "tcp"], stdout=subprocess.PIPE, text=True)
+        shown = server.stdout.readline().strip()
+        if shown:
+            return server, ":" + shown
+        server.wait()
+    raise RuntimeError(f"no free display among {DISPLAYS_TO_TRY} for a virtual screen")
 
 
 def take_screenshot(display):
