@@ -31,7 +31,7 @@ SHOWN_TIMEOUT_SECONDS = 60
 QUIT_TIMEOUT_SECONDS = 30
 POLL_SECONDS = 0.1
 # The window is drawn by the same software renderer as the reference, so
-# only a part not yet painted or a different picture comes near this mean
+# only an area not yet painted or a different picture comes near this mean
 # difference per colour channel (0..255).
 LARGEST_MEAN_DIFFERENCE = 2.0
 SETTINGS_IN_DEFAULT_FOLDER = ".config/Vortelline/Vortelline.settings"
@@ -121,7 +121,7 @@ class Run:
         return name.value.decode() if name is not None else None
 
     def wait_for_pedal(self):
-        """The window's picture once the pedal is drawn in its lowest part,
+        """The window's picture once the pedal is drawn at its bottom,
         within the window's frame. The window is mapped before it takes its
         size and place."""
         deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
