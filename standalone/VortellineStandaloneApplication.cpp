@@ -15,7 +15,7 @@ VortellineStandaloneApplication::VortellineStandaloneApplication()
 
 juce::File VortellineStandaloneApplication::settingsFolder()
 {
-    // The base directory specification counts a relative path as unset.
+    // XDG counts a relative XDG_CONFIG_HOME as unset.
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto base = configHome.startsWithChar ('/') ? juce::File (configHome)
                                                       : juce::File ("~/.config");

@@ -31,7 +31,7 @@ SHOWN_TIMEOUT_SECONDS = 60
 QUIT_TIMEOUT_SECONDS = 30
 POLL_SECONDS = 0.1
 # The window is drawn by the same software renderer as the reference, so
-# only a part not yet painted or a different picture comes near this mean
+# only an area not yet painted or a different picture comes near this mean
 # difference per colour channel (0..255).
 LARGEST_MEAN_DIFFERENCE = 2.0
 SETTINGS_IN_DEFAULT_FOLDER = ".config/Vortelline/Vortelline.settings"
@@ -121,7 +121,7 @@ class Run:
         return name.value.decode() if name is not None else None
 
     def wait_for_pedal(self):
-        """The window's picture once the pedal is drawn in its lowest part,
+        """The window's picture once the pedal is drawn at its bottom,
         within the window's frame. The window is mapped before it takes its
         size and place."""
         deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
@@ -141,6 +141,12 @@ class Run:
 
     def height(self):
         return self.bounds[3] - self.bounds[1]
+
+    def icon(self):
+        """The window's icon as the taskbar reads it: width, height, then one
+        ARGB value a pixel."""
+        icon = self.window.get_full_property(self.connection.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+        return list(icon.value) if icon is not None else []
 
     def request_quit(self, how):
         if how == "close":
@@ -266,6 +272,21 @@ class StandaloneApplicationTest(unittest.TestCase):
         self.assertIn(NO_DEVICE_MESSAGE, without_errors)
         self.assertNotIn(NO_DEVICE_MESSAGE, with_errors)
         self.assertEqual(without_device.height() - with_device.height(), BANNER_HEIGHT)
+
+    def test_window_carries_the_pedal_as_its_icon(self):
+        run = Run(self, self.environment(NO_AUDIO_DEVICE))
+        icon = run.icon()
+        run.request_quit(signal.SIGTERM)
+        run.wait_for_exit()
+
+        self.assertGreaterEqual(len(icon), 2)
+        width, height, pixels = icon[0], icon[1], icon[2:]
+        self.assertEqual((width, height, len(pixels)), (height, width, width * height))
+        opaque = [pixel for pixel in pixels if pixel >> 24 == 0xFF]
+        # The pedal is taller than wide: it fills the square's height and
+        # leaves clear margins at the sides.
+        self.assertGreater(len(opaque), width * height // 2)
+        self.assertLess(len(opaque), width * height)
 
     def test_without_a_display_it_says_so_and_fails(self):
         # Without DISPLAY, JUCE tries the first display, which may be there.
