@@ -262,20 +262,23 @@ TEST_F (RenderTool, FactoryPresetRendersThroughItsPresetFile)
     const auto& preset = *FactoryPresets::find ("Resonant Jet");
     const auto presetFile = juce::File (VORTELLINE_FACTORY_PRESET_DIR).getChildFile (FactoryPresets::fileNameOf (preset));
 
+    auto outcome = run ({ "--state", presetFile.getFullPathName(), path ("in.wav"), path ("file.wav") });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    outcome = run ({ path ("in.wav"), path ("default.wav") });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+
+    WavFile viaFile, viaDefault;
+    ASSERT_TRUE (WavFile::read (path ("file.wav").toStdString(), viaFile));
+    ASSERT_TRUE (WavFile::read (path ("default.wav").toStdString(), viaDefault));
+
     for (const auto* name : { "Resonant Jet", "resonant JET" })
     {
         SCOPED_TRACE (name);
-        auto outcome = run ({ "--preset", name, path ("in.wav"), path ("preset.wav") });
-        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
-        outcome = run ({ "--state", presetFile.getFullPathName(), path ("in.wav"), path ("file.wav") });
-        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
-        outcome = run ({ path ("in.wav"), path ("default.wav") });
+        outcome = run ({ "--preset", name, path ("in.wav"), path ("preset.wav") });
         ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
 
-        WavFile viaPreset, viaFile, viaDefault;
+        WavFile viaPreset;
         ASSERT_TRUE (WavFile::read (path ("preset.wav").toStdString(), viaPreset));
-        ASSERT_TRUE (WavFile::read (path ("file.wav").toStdString(), viaFile));
-        ASSERT_TRUE (WavFile::read (path ("default.wav").toStdString(), viaDefault));
         EXPECT_EQ (viaPreset.channels, viaFile.channels);
         EXPECT_NE (viaPreset.channels, viaDefault.channels);
     }

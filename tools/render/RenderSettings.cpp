@@ -97,12 +97,12 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
         {
             if (! needsValue (value))
                 return std::nullopt;
-            if (FactoryPresets::find (value.toStdString()) == nullptr)
+            settings.factoryPreset = FactoryPresets::find (value.toStdString());
+            if (settings.factoryPreset == nullptr)
             {
                 error = "unknown preset \"" + value + "\"; the factory presets are " + juce::String (FactoryPresets::listOfNames());
                 return std::nullopt;
             }
-            settings.factoryPreset = value;
         }
         else if (argument == "--bypass")
             settings.bypass = true;
@@ -156,7 +156,7 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
             positional.add (argument);
     }
 
-    if (settings.factoryPreset.isNotEmpty() && settings.stateToLoad != juce::File())
+    if (settings.factoryPreset != nullptr && settings.stateToLoad != juce::File())
     {
         error = "--preset and --state both give the settings to start from; use one";
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/FactoryPreset.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -18,7 +20,7 @@ struct RenderSettings
     int bitsPerSample = 32;
     int blockSize = 512;
     juce::File stateToLoad;
-    juce::String factoryPreset;
+    const FactoryPreset* factoryPreset = nullptr;
     juce::File stateToSave;
     juce::File spectrogram;
     juce::File inputCopy;

@@ -43,10 +43,9 @@ juce::File defaultBundle()
 }
 
 // As with the bundle, this build's preset files come before installed ones.
-juce::File factoryPresetFile (const juce::String& name)
+juce::File factoryPresetFile (const FactoryPreset& preset)
 {
-    const auto* preset = FactoryPresets::find (name.toStdString());
-    const auto fileName = juce::String (FactoryPresets::fileNameOf (*preset));
+    const auto fileName = juce::String (FactoryPresets::fileNameOf (preset));
     const auto built = juce::File (VORTELLINE_BUILT_PRESET_FOLDER).getChildFile (fileName);
     return built.existsAsFile() ? built
                                 : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
@@ -275,7 +274,7 @@ int list (const RenderSettings& settings)
 
 bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAudio& input, juce::String& error)
 {
-    const auto state = settings.factoryPreset.isNotEmpty() ? factoryPresetFile (settings.factoryPreset) : settings.stateToLoad;
+    const auto state = settings.factoryPreset != nullptr ? factoryPresetFile (*settings.factoryPreset) : settings.stateToLoad;
 
     if (state != juce::File() && ! plugin.loadState (state, error))
         return false;
