@@ -14,7 +14,7 @@ namespace
 {
 std::filesystem::path presetFolder()
 {
-    return VORTELLINE_FACTORY_PRESET_DIR;
+    return testPathOr ("VORTELLINE_TEST_PRESET_DIR", VORTELLINE_FACTORY_PRESET_DIR);
 }
 
 std::vector<char> presetFile (const FactoryPreset& preset)

@@ -5,6 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
+// The suite checks this build's bundle and presets unless the environment
+// names installed ones (VORTELLINE_TEST_BUNDLE, VORTELLINE_TEST_PRESET_DIR),
+// so that the same checks run against what an installer or a package put
+// in place.
+inline std::string testPathOr (const char* variable, const char* builtPath)
+{
+    const char* installed = std::getenv (variable);
+    return installed != nullptr && *installed != '\0' ? installed : builtPath;
+}
+
 // Loads the built bundle once for a test suite, as a host does at scan time.
 class HostFixture : public testing::Test
 {
@@ -12,7 +25,7 @@ protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        module = Vst3Module::load (VORTELLINE_BUNDLE_PATH, error);
+        module = Vst3Module::load (testPathOr ("VORTELLINE_TEST_BUNDLE", VORTELLINE_BUNDLE_PATH), error);
         ASSERT_NE (module, nullptr) << error;
         factory = Steinberg::owned (module->createFactory());
         ASSERT_NE (factory, nullptr);
