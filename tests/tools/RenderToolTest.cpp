@@ -572,3 +572,32 @@ TEST_F (RenderTool, ToolsPreferTheBundleOfTheirOwnBuild)
     ASSERT_EQ (described.exitCode, 0) << described.err;
     EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
 }
+
+TEST_F (RenderTool, InstalledToolsFindTheBundleWhereHostsLook)
+{
+    // The tools and the bundle as a package or the tarball installs them for
+    // a user: the tools outside their build folder, the bundle in ~/.vst3.
+    const auto home = juce::File (path ("home"));
+    const auto installedBundle = home.getChildFile (".vst3/Vortelline.vst3");
+    ASSERT_TRUE (installedBundle.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (VORTELLINE_BUNDLE_PATH).copyDirectoryTo (installedBundle));
+    const auto bin = juce::File (path ("bin"));
+    ASSERT_TRUE (bin.createDirectory());
+    const auto render = bin.getChildFile ("vortelline-render");
+    const auto info = bin.getChildFile ("vortelline-info");
+    ASSERT_TRUE (juce::File (VORTELLINE_RENDER_PATH).copyFileTo (render));
+    ASSERT_TRUE (juce::File (VORTELLINE_RENDER_PATH).getSiblingFile ("vortelline-info").copyFileTo (info));
+    ASSERT_TRUE (render.setExecutePermission (true) && info.setExecutePermission (true));
+    ASSERT_TRUE (testSignal (1, 1000).write (path ("in.wav").toStdString()));
+
+    const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
+    const auto bundle = installedBundle.getFullPathName().toStdString() + " version " JucePlugin_VersionString;
+
+    const auto rendered = runShell (asTheUser + commandLine (render.getFullPathName(), { path ("in.wav"), path ("out.wav") }));
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+    EXPECT_NE (rendered.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << rendered.out;
+
+    const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
+    ASSERT_EQ (described.exitCode, 0) << described.err;
+    EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
+}

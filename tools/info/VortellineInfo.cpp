@@ -4,6 +4,7 @@
 // Usage: vortelline-info [BUNDLE]
 // Without BUNDLE it takes the bundle of this build, then ~/.vst3/Vortelline.vst3.
 
+#include "InstallLocations.h"
 #include "Vst3Module.h"
 #include "Vst3Plugin.h"
 
@@ -22,13 +23,7 @@ namespace
 {
 std::string defaultBundle()
 {
-    // The bundle built with this tool comes first: after a rebuild, an older
-    // copy installed in ~/.vst3 must not stand in for it.
-    if (std::filesystem::exists (VORTELLINE_BUILT_BUNDLE))
-        return VORTELLINE_BUILT_BUNDLE;
-
-    const char* home = std::getenv ("HOME");
-    return (std::filesystem::path (home != nullptr ? home : "") / ".vst3" / "Vortelline.vst3").string();
+    return InstallLocations::forThisProgram().bundle().string();
 }
 
 // The version of the bundle's audio processor class, as a host shows it.
@@ -101,11 +96,36 @@ void printBuses (const Vst3Plugin& plugin)
         }
     }
 }
+void printUsage (std::ostream& out)
+{
+    out << "Usage: vortelline-info [BUNDLE]\n"
+           "Prints what a VST3 host sees of the Vortelline plug-in: the bundle and its\n"
+           "version, the factory, the classes, the buses and the parameters with their\n"
+           "ranges.\n"
+           "\n"
+           "Options:\n"
+           "  BUNDLE    the Vortelline.vst3 bundle (default: the first in ~/.vst3,\n"
+           "            /usr/lib/vst3 and /usr/local/lib/vst3; run from its build\n"
+           "            folder, that build's comes first)\n"
+           "  --help    print this and exit\n";
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const std::string bundle = argc > 1 ? argv[1] : defaultBundle();
+    const std::string firstArgument = argc > 1 ? argv[1] : "";
+    if (firstArgument == "--help")
+    {
+        printUsage (std::cout);
+        return 0;
+    }
+    if (argc > 2 || (firstArgument.size() > 1 && firstArgument[0] == '-'))
+    {
+        printUsage (std::cerr);
+        return 2;
+    }
+
+    const std::string bundle = argc > 1 ? firstArgument : defaultBundle();
     std::string error;
     auto module = Vst3Module::load (bundle, error);
 

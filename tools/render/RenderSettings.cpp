@@ -45,12 +45,17 @@ bool readBlockSize (const juce::String& text, int& blockSize, juce::String& erro
 
 juce::String RenderSettings::usage()
 {
-    return "usage: vortelline-render [options] INPUT OUTPUT\n"
-           "       vortelline-render [options] --demo OUTPUT\n"
-           "       vortelline-render [--plugin PATH] --list\n"
-           "       vortelline-render --list-presets\n"
-           "options:\n"
-           "  --plugin PATH          the Vortelline.vst3 bundle (default: this build's, then ~/.vst3)\n"
+    return "Usage: vortelline-render [options] INPUT OUTPUT\n"
+           "  or:  vortelline-render [options] --demo OUTPUT\n"
+           "  or:  vortelline-render [--plugin PATH] --list\n"
+           "  or:  vortelline-render --list-presets\n"
+           "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Vortelline VST3\n"
+           "plug-in, loaded as a host loads it, and writes a WAV file.\n"
+           "\n"
+           "Options:\n"
+           "  --plugin PATH          the Vortelline.vst3 bundle (default: the first in ~/.vst3,\n"
+           "                         /usr/lib/vst3 and /usr/local/lib/vst3; run from its\n"
+           "                         build folder, that build's comes first)\n"
            "  --rate HZ              LFO rate, 0.05 to 8\n"
            "  --phaser-depth HZ      phaser sweep, 0 to 2000\n"
            "  --chorus-depth SECONDS chorus sweep, 0 to 0.04\n"

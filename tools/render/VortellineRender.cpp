@@ -2,6 +2,7 @@
 // line, loading the bundle the way a host does.
 
 #include "HostedPlugin.h"
+#include "InstallLocations.h"
 #include "InputAudio.h"
 #include "LevelMeter.h"
 #include "RenderSettings.h"
@@ -35,24 +36,12 @@ int fail (const juce::String& message)
 
 juce::File defaultBundle()
 {
-    // The bundle built with this tool comes first: after a rebuild, an older
-    // copy installed in ~/.vst3 must not stand in for it.
-    const juce::File built (VORTELLINE_BUILT_BUNDLE);
-    return built.exists() ? built
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Vortelline.vst3");
+    return juce::File (InstallLocations::forThisProgram().bundle().string());
 }
 
-// As with the bundle, this build's preset files come before installed ones.
 juce::File factoryPresetFile (const FactoryPreset& preset)
 {
-    const auto fileName = juce::String (FactoryPresets::fileNameOf (preset));
-    const auto built = juce::File (VORTELLINE_BUILT_PRESET_FOLDER).getChildFile (fileName);
-    return built.existsAsFile() ? built
-                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                      .getChildFile (".vst3/presets")
-                                      .getChildFile (FactoryPresets::vendorFolder)
-                                      .getChildFile (FactoryPresets::pluginFolder)
-                                      .getChildFile (fileName);
+    return juce::File (InstallLocations::forThisProgram().presetFile (FactoryPresets::fileNameOf (preset)).string());
 }
 
 int listPresets()

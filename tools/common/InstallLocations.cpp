@@ -1,0 +1,93 @@
+#include "InstallLocations.h"
+
+#include "presets/FactoryPresets.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace
+{
+constexpr const char* bundleName = "Vortelline.vst3";
+const std::filesystem::path presetSubfolder = std::filesystem::path (FactoryPresets::vendorFolder) / FactoryPresets::pluginFolder;
+
+// The first that exists, or else the one a user would install to: the user's
+// own folder (the first after this build's), so that an error names it.
+std::filesystem::path firstExistingOr (const std::vector<std::filesystem::path>& candidates,
+                                       const std::filesystem::path& fallback)
+{
+    for (const auto& candidate : candidates)
+    {
+        std::error_code error;
+        if (std::filesystem::exists (candidate, error))
+            return candidate;
+    }
+
+    return fallback;
+}
+
+bool sameFolder (const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return ! a.empty() && ! b.empty() && std::filesystem::equivalent (a, b, error);
+}
+} // namespace
+
+InstallLocations::InstallLocations (Built builtFiles, Roots searchRoots, std::filesystem::path runningFolder)
+    : built (std::move (builtFiles)), roots (std::move (searchRoots)), runningToolFolder (std::move (runningFolder))
+{
+}
+
+InstallLocations InstallLocations::forThisProgram()
+{
+    const char* home = std::getenv ("HOME");
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink ("/proc/self/exe", error);
+
+    return { { VORTELLINE_BUILT_TOOL_FOLDER, VORTELLINE_BUILT_BUNDLE, VORTELLINE_BUILT_PRESET_FOLDER },
+             { home != nullptr ? home : "", { "/usr", "/usr/local" } },
+             error ? std::filesystem::path() : executable.parent_path() };
+}
+
+bool InstallLocations::runsFromBuild() const
+{
+    return sameFolder (runningToolFolder, built.toolFolder);
+}
+
+std::vector<std::filesystem::path> InstallLocations::bundleCandidates() const
+{
+    std::vector<std::filesystem::path> candidates;
+    if (runsFromBuild())
+        candidates.push_back (built.bundle);
+
+    candidates.push_back (roots.home / ".vst3" / bundleName);
+    for (const auto& prefix : roots.systemPrefixes)
+        candidates.push_back (prefix / "lib" / "vst3" / bundleName);
+
+    return candidates;
+}
+
+std::vector<std::filesystem::path> InstallLocations::presetFolderCandidates() const
+{
+    std::vector<std::filesystem::path> candidates;
+    if (runsFromBuild())
+        candidates.push_back (built.presetFolder);
+
+    candidates.push_back (roots.home / ".vst3" / "presets" / presetSubfolder);
+    for (const auto& prefix : roots.systemPrefixes)
+        candidates.push_back (prefix / "share" / "vst3" / "presets" / presetSubfolder);
+
+    return candidates;
+}
+
+std::filesystem::path InstallLocations::bundle() const
+{
+    return firstExistingOr (bundleCandidates(), roots.home / ".vst3" / bundleName);
+}
+
+std::filesystem::path InstallLocations::presetFile (const std::string& fileName) const
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& folder : presetFolderCandidates())
+        files.push_back (folder / fileName);
+    return firstExistingOr (files, roots.home / ".vst3" / "presets" / presetSubfolder / fileName);
+}
