@@ -1,0 +1,79 @@
+# What the Linux release artifacts (the Debian package and the tarball) take
+# from a Linux Release build, in one place. Sourced by the scripts that pack
+# them; BUILD_DIR names the build folder (relative to the repository or
+# absolute).
+
+RELEASE_ICON_NAME=com.qev.vortelline
+RELEASE_DESKTOP_FILE="$RELEASE_ICON_NAME.desktop"
+
+release_version() {
+    head -n 1 VERSION
+}
+
+release_bundle() {
+    echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
+}
+
+release_standalone() {
+    echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/Standalone/Vortelline"
+}
+
+release_tool() {
+    echo "$BUILD_DIR/bin/$1"
+}
+
+release_preset_dir() {
+    echo "$BUILD_DIR/presets/Qev/Vortelline"
+}
+
+release_icon_dir() {
+    echo "$BUILD_DIR/standalone/icons"
+}
+
+# Stops with a message naming what is missing when the build lacks any of
+# the files a Linux artifact is made of.
+release_check_linux_build() {
+    local file
+    for file in "$(release_bundle)/Contents/x86_64-linux/Vortelline.so" "$(release_standalone)" \
+                "$(release_tool vortelline-render)" "$(release_tool vortelline-info)" \
+                "$(release_icon_dir)/hicolor/256x256/apps/$RELEASE_ICON_NAME.png"; do
+        if [ ! -f "$file" ]; then
+            echo "release: $file is missing; build it first (bash scripts/release.sh does)" >&2
+            return 1
+        fi
+    done
+    if ! compgen -G "$(release_preset_dir)/*.vstpreset" >/dev/null; then
+        echo "release: no factory presets in $(release_preset_dir); build it first (bash scripts/release.sh does)" >&2
+        return 1
+    fi
+}
+
+# Writes the application's desktop entry, starting the application at the
+# path $1, to stdout.
+release_desktop_entry() {
+    sed -e "s|\"@VORTELLINE_STANDALONE_INSTALL_DIR@/Vortelline\"|\"$1\"|" \
+        -e "s|@VORTELLINE_ICON_NAME@|$RELEASE_ICON_NAME|" standalone/Vortelline.desktop.in
+}
+
+# Writes the manual pages of vortelline(1), vortelline-render(1) and
+# vortelline-info(1) into the folder $1, uncompressed. The tools' pages are
+# made from their own --help; the application, which has no command line,
+# has a page of its own in packaging/linux.
+release_write_man_pages() {
+    local folder="$1" version tool
+    version=$(release_version)
+    mkdir -p "$folder"
+    for tool in vortelline-render vortelline-info; do
+        help2man --no-info --no-discard-stderr --version-string="$version" \
+            --name="$(release_tool_summary "$tool")" --output="$folder/$tool.1" "$(release_tool "$tool")" \
+            || { echo "release: help2man failed on $tool" >&2; return 1; }
+    done
+    sed "s|@VERSION@|$version|" packaging/linux/vortelline.1.in > "$folder/vortelline.1"
+}
+
+release_tool_summary() {
+    case "$1" in
+        vortelline-render) echo "render audio files through the Vortelline VST3 plug-in" ;;
+        vortelline-info) echo "show what a VST3 host sees of the Vortelline plug-in" ;;
+    esac
+}
