@@ -19,7 +19,9 @@ import tempfile
 BUNDLE = "usr/lib/vst3/Vortelline.vst3"
 PRESETS = "usr/share/vst3/presets/Qev/Vortelline"
 ICON_SIZES = (48, 128, 256)
-BUILD_ONLY_PACKAGES = ("libgtest", "googletest", "libbenchmark", "gcc", "g++", "clang", "cmake")
+# Names, or name prefixes ending in "-", of packages only a build needs.
+BUILD_ONLY_PACKAGES = ("libgtest-", "googletest", "libbenchmark-", "gcc", "gcc-", "g++", "g++-", "clang", "clang-",
+                       "cmake", "ninja-build", "ccache")
 VALIDATOR_TIMEOUT_SECONDS = 600
 
 
@@ -87,8 +89,10 @@ def check_fields(checks, package, version):
     depends = field("Depends")
     print("Depends:", depends)
     checks.expect("libc6 (>=" in depends, "no versioned libc6 dependency: not computed from the binaries")
-    for name in BUILD_ONLY_PACKAGES:
-        checks.expect(name not in depends, f"depends on {name}, a build-only package")
+    names = [dependency.split()[0] for dependency in depends.split(",")]
+    for name in names:
+        build_only = any(name.startswith(p) if p.endswith("-") else name == p for p in BUILD_ONLY_PACKAGES)
+        checks.expect(not build_only, f"depends on {name}, a package only a build needs")
 
 
 def check_unpacked(checks, package, folder, validator_program):
@@ -100,8 +104,7 @@ def check_unpacked(checks, package, folder, validator_program):
 
     validator = run([validator_program, "-e", bundle],
                     timeout=VALIDATOR_TIMEOUT_SECONDS)
-    summary = [line for line in validator.stdout.splitlines() if "failed test" in line or line.startswith("Executed")]
-    print("validator:", " ".join(summary))
+    print("validator:", " ".join(line for line in validator.stdout.splitlines() if line.startswith("Result:")))
     checks.expect(validator.returncode == 0, f"the validator fails the packaged bundle:\n{validator.stdout[-3000:]}")
 
 
