@@ -4,8 +4,10 @@
 # ca-certificates, from this machine's own Debian mirror) in a folder, clones
 # the committed HEAD of this repository into it, and runs
 #     bash scripts/build-and-install.sh
-#     bash scripts/test.sh            (which runs scripts/build-windows.sh too)
-# there as an ordinary user with sudo, as a new user would. Run it as root
+#     bash scripts/test.sh            (which runs scripts/release.sh too)
+# there as an ordinary user with sudo, as a new user would. Then it installs
+# the Debian package that the release made with apt, as a user would, tries
+# what it installed and removes it again. Run it as root
 # (it mounts and chroots) before a release; it takes as long as a cold build
 # of everything, twice over. The system is thrown away afterwards unless
 # VORTELLINE_KEEP_BARE_SYSTEM=1.
@@ -86,4 +88,28 @@ run_as_user "bash scripts/build-and-install.sh"
 echo "== bash scripts/test.sh"
 run_as_user "bash scripts/test.sh"
 
-echo "check-bare-debian: both commands passed on a minimal Debian 12"
+run_as_root() {
+    chroot "$ROOT" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$1"
+}
+
+PACKAGE=$(cd "$ROOT/home/$USER_NAME/vortelline/dist" && ls vortelline_*_amd64.deb)
+echo "== apt-get install ./$PACKAGE"
+run_as_root "apt-get install -y -q ./home/$USER_NAME/vortelline/dist/$PACKAGE" >>"$LOG" 2>&1 \
+    || fail "installing $PACKAGE failed (see $LOG)"
+run_as_root "dpkg -L vortelline" > "$ROOT/tmp/package-files"
+# root has no ~/.vst3 here, so the tools find the package's bundle and presets.
+run_as_root "vortelline-info /usr/lib/vst3/Vortelline.vst3 && vortelline-info && cd /tmp \
+    && vortelline-render --preset 'Classic Sweep' --demo demo.wav && test -s demo.wav" \
+    || fail "the packaged tools do not work"
+no_display=$(run_as_root "vortelline 2>&1; echo \"exit \$?\"")
+grep -q "no display" <<<"$no_display" && grep -q "exit 1" <<<"$no_display" \
+    || fail "the packaged application did not start as it should without a display: $no_display"
+
+echo "== apt-get remove vortelline"
+run_as_root "apt-get remove -y -q vortelline" >>"$LOG" 2>&1 || fail "removing the package failed (see $LOG)"
+left=$(run_as_root 'while read -r path; do if [ -f "$path" ]; then echo "$path"; fi; done < /tmp/package-files')
+[ -z "$left" ] || fail "removing the package left files behind: $left"
+run_as_root "! dpkg-query -W -f='\${Status}' vortelline 2>/dev/null | grep -q 'ok installed'" \
+    || fail "dpkg still lists the package after its removal"
+
+echo "check-bare-debian: both commands passed on a minimal Debian 12, and the Debian package installs, works and goes cleanly"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Vortelline needs,
 # skipping the ones already there.
-# Usage: install-deps.sh [build|test|artwork|windows|windows-test]...
+# Usage: install-deps.sh [build|test|artwork|windows|windows-test|release|release-test]...
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -24,6 +24,17 @@ WINDOWS_TEST_PACKAGES=(
     googletest python3-pefile python3-pil xvfb xauth x11-apps
 )
 
+# The release artifacts: the Windows installer (NSIS, with its icon drawn by
+# Python's imaging library), the Debian package and its manual pages.
+RELEASE_PACKAGES=(
+    nsis help2man python3-pil file
+)
+# Steinberg's validator comes from the VST3 SDK's sources; the package is
+# checked with lintian.
+RELEASE_TEST_PACKAGES=(
+    lintian
+)
+
 ARTWORK_PACKAGES=(
     python3 python3-pil python3-numpy fonts-urw-base35 file
 )
@@ -36,6 +47,8 @@ for group in "${@:-build}"; do
         windows) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
         windows-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;
         build) packages+=("${BUILD_PACKAGES[@]}") ;;
+        release) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}") ;;
+        release-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" "${RELEASE_TEST_PACKAGES[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

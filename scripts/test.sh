@@ -6,9 +6,16 @@
 #    with both, plus a bounded fuzzing run of the state restore (clang,
 #    libFuzzer);
 #  - the in-process suite under ThreadSanitizer (clang);
-#  - the Windows x64 bundle (scripts/build-windows.sh) under Wine: the host
-#    suite, the module file, the output against the Linux bundle's, and the
-#    editor in a real window on a virtual screen.
+#  - Steinberg's VST3 validator on the Linux bundle;
+#  - the release artifacts (scripts/release.sh, which builds the Windows
+#    bundle too);
+#  - the Windows x64 bundle under Wine: the host suite, the module file, the
+#    output against the Linux bundle's, and the editor in a real window on a
+#    virtual screen;
+#  - the artifacts as users install them: the Debian package (lintian, its
+#    files, the validator on its bundle), the Linux tarball's install.sh, and
+#    the Windows installer under Wine (install, upgrade, the validator and
+#    the host suite on what it installed, uninstall).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,13 +23,14 @@ BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 ASAN_BUILD_DIR="${VORTELLINE_ASAN_BUILD_DIR:-build-asan}"
 TSAN_BUILD_DIR="${VORTELLINE_TSAN_BUILD_DIR:-build-tsan}"
 WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
+DIST_DIR="${VORTELLINE_DIST_DIR:-$PWD/dist}"
 FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-60}"
 
 # Lets clones in other folders share compiled objects.
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
-bash scripts/install-deps.sh test windows-test
+bash scripts/install-deps.sh test windows-test release-test
 
 configure_clang() {
     local dir="$1" sanitizers="$2" fuzzer="$3" host_tests="$4"
@@ -45,13 +53,22 @@ cmake --build "$TSAN_BUILD_DIR" --target vortelline_tests
 TSAN_OPTIONS=halt_on_error=1 "$TSAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
 
 echo "== Release build, all tests"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=ON \
+    -DVORTELLINE_BUILD_VALIDATOR=ON >/dev/null
 cmake --build "$BUILD_DIR"
-ctest --test-dir "$BUILD_DIR" --output-on-failure
+ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error
+
+echo "== Release artifacts"
+VORTELLINE_BUILD_DIR="$BUILD_DIR" VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" VORTELLINE_DIST_DIR="$DIST_DIR" \
+    bash scripts/release.sh
 
 echo "== Windows x64 under Wine"
-VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" bash scripts/build-windows.sh
-cmake -S . -B "$WINDOWS_BUILD_DIR" -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON \
-    -DVORTELLINE_LINUX_BUILD_DIR="$PWD/$BUILD_DIR" >/dev/null
+cmake -S . -B "$WINDOWS_BUILD_DIR" -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_VALIDATOR=ON \
+    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" >/dev/null
 cmake --build "$WINDOWS_BUILD_DIR"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
+
+echo "== Release artifacts as users install them"
+cmake -S tests/release -B "$BUILD_DIR/release-tests" -DVORTELLINE_DIST_DIR="$(realpath -m "$DIST_DIR")" \
+    -DVORTELLINE_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_WINDOWS_BUILD_DIR="$(realpath -m "$WINDOWS_BUILD_DIR")" >/dev/null
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$BUILD_DIR/release-tests" --output-on-failure --no-tests=error
