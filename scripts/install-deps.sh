@@ -27,10 +27,9 @@ WINDOWS_TEST_PACKAGES=(
 # The release artifacts: the Windows installer (NSIS, with its icon drawn by
 # Python's imaging library), the Debian package and its manual pages.
 RELEASE_PACKAGES=(
-    nsis help2man python3-pil file
+    nsis help2man python3-pil
 )
-# Steinberg's validator comes from the VST3 SDK's sources; the package is
-# checked with lintian.
+# The Debian package is checked with lintian.
 RELEASE_TEST_PACKAGES=(
     lintian
 )

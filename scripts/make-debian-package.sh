@@ -49,11 +49,9 @@ install_tree() {
 # shipped binaries, and no write bits beyond the owner's.
 strip_and_fix_permissions() {
     local file
-    while IFS= read -r -d '' file; do
-        if file -b "$file" | grep -q '^ELF'; then
-            strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
-        fi
-    done < <(find "$ROOT" -type f -print0)
+    while IFS= read -r file; do
+        strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
+    done < <(release_elf_files "$ROOT")
     find "$ROOT" -type d -exec chmod 755 {} +
     find "$ROOT" -type f -exec chmod go-w {} +
     find "$ROOT/usr/lib/vst3" -type f -exec chmod 644 {} +

@@ -59,27 +59,12 @@ fail() {
     exit 1
 }
 
-# ELF files start with these four bytes.
-is_elf() {
-    [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]
-}
-
-# Every ELF file under the folder $1, one a line, sorted.
-elf_files() {
-    local file
-    while IFS= read -r -d '' file; do
-        if is_elf "$file"; then
-            echo "$file"
-        fi
-    done < <(find "$1" -type f -print0 | LC_ALL=C sort -z)
-}
-
 # The symbol versions the ELF files under $1 require from their libraries.
 required_symbol_versions() {
     local file
     while IFS= read -r file; do
         objdump -p "$file" | sed -n '/^Version References:/,/^$/p' | awk '/0x/ { print $NF }'
-    done < <(elf_files "$1")
+    done < <(release_elf_files "$1")
 }
 
 # What each ELF file under $1 links to beyond glibc and GCC's runtime, as
@@ -96,7 +81,7 @@ libraries_by_file() {
                     | { grep -Ev "$RUNTIME_LIBRARY_PATTERN" || true; } | LC_ALL=C sort | paste -sd, - | sed 's/,/, /g')
         printf '%s: %s\n' "$label" "${libraries:-nothing else}" | fold -s -w "$INSTALL_TEXT_WIDTH" \
             | sed -e 's/ *$//' -e '1s/^/    /' -e '2,$s/^/      /'
-    done < <(elf_files "$1")
+    done < <(release_elf_files "$1")
 }
 
 # The highest of the versions named PREFIX_x.y in the list on stdin.

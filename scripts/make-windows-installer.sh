@@ -18,8 +18,10 @@ WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 BUNDLE="$WINDOWS_BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 PRESET_DIR="$WINDOWS_BUILD_DIR/presets/Qev/Vortelline"
-ICON_DIR="$BUILD_DIR/standalone/icons/hicolor"
-ICON_NAME=com.qev.vortelline
+# shellcheck source=lib/release-files.sh
+source scripts/lib/release-files.sh
+ICON_DIR="$(release_icon_dir)/hicolor"
+ICON_NAME=$RELEASE_ICON_NAME
 SCRIPT=packaging/windows/Vortelline.nsi
 INPUTS=packaging/windows/installer_inputs.py
 
@@ -55,7 +57,7 @@ copyright_line() {
 }
 
 check_inputs
-VERSION=$(head -n 1 VERSION)
+VERSION=$(release_version)
 VI_VERSION=$(resource_version "$VERSION")
 COPYRIGHT=$(copyright_line)
 SETUP="$DIST_DIR/Vortelline-$VERSION-windows-x64-setup.exe"

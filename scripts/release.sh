@@ -14,7 +14,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
 DIST_DIR="${VORTELLINE_DIST_DIR:-$PWD/dist}"
-VERSION=$(head -n 1 VERSION)
+# shellcheck source=lib/release-files.sh
+source scripts/lib/release-files.sh
+VERSION=$(release_version)
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1

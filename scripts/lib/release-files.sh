@@ -1,7 +1,7 @@
-# What the Linux release artifacts (the Debian package and the tarball) take
-# from a Linux Release build, in one place. Sourced by the scripts that pack
-# them; BUILD_DIR names the build folder (relative to the repository or
-# absolute).
+# What the release artifacts take from a Linux Release build (all of the
+# Debian package and the tarball, the Windows installer's icon) and the
+# version, in one place. Sourced by the scripts that pack them; BUILD_DIR
+# names the build folder (relative to the repository or absolute).
 
 RELEASE_ICON_NAME=com.qev.vortelline
 RELEASE_DESKTOP_FILE="$RELEASE_ICON_NAME.desktop"
@@ -46,6 +46,21 @@ release_check_linux_build() {
         echo "release: no factory presets in $(release_preset_dir); build it first (bash scripts/release.sh does)" >&2
         return 1
     fi
+}
+
+# ELF files start with these four bytes.
+release_is_elf() {
+    [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = '177ELF' ]
+}
+
+# Every ELF file under the folder $1, one a line, sorted.
+release_elf_files() {
+    local file
+    while IFS= read -r -d '' file; do
+        if release_is_elf "$file"; then
+            echo "$file"
+        fi
+    done < <(find "$1" -type f -print0 | LC_ALL=C sort -z)
 }
 
 # Writes the application's desktop entry, starting the application at the

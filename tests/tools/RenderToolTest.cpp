@@ -85,6 +85,23 @@ protected:
         return folder.getChildFile (name).getFullPathName();
     }
 
+    // Runs both tools as a user with the given HOME, without naming a bundle:
+    // render turns in.wav into out.wav, and each must say it used the bundle.
+    void expectToolsUseBundle (const juce::File& render, const juce::File& info, const juce::File& home,
+                               const std::string& bundlePath) const
+    {
+        const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
+        const auto bundle = bundlePath + " version " JucePlugin_VersionString;
+
+        const auto rendered = runShell (asTheUser + commandLine (render.getFullPathName(), { path ("in.wav"), path ("out.wav") }));
+        ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+        EXPECT_NE (rendered.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << rendered.out;
+
+        const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
+        ASSERT_EQ (described.exitCode, 0) << described.err;
+        EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
+    }
+
     static WavFile testSignal (int numChannels, int numFrames)
     {
         WavFile wav;
@@ -558,19 +575,10 @@ TEST_F (RenderTool, ToolsPreferTheBundleOfTheirOwnBuild)
     ASSERT_TRUE (installed.getChildFile ("Vortelline.so").replaceWithText ("an older build"));
     ASSERT_TRUE (testSignal (1, 1000).write (path ("in.wav").toStdString()));
 
-    const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
-    const std::string bundle = VORTELLINE_BUNDLE_PATH " version " JucePlugin_VersionString;
-
-    const auto render = runShell (asTheUser + commandLine (VORTELLINE_RENDER_PATH, { path ("in.wav"), path ("out.wav") }));
-    ASSERT_EQ (render.exitCode, 0) << render.err;
-    EXPECT_NE (render.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << render.out;
-
     // vortelline-info is built into the same folder.
     const auto info = juce::File (VORTELLINE_RENDER_PATH).getSiblingFile ("vortelline-info");
     ASSERT_TRUE (info.existsAsFile()) << info.getFullPathName();
-    const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
-    ASSERT_EQ (described.exitCode, 0) << described.err;
-    EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
+    expectToolsUseBundle (juce::File (VORTELLINE_RENDER_PATH), info, home, VORTELLINE_BUNDLE_PATH);
 }
 
 TEST_F (RenderTool, InstalledToolsFindTheBundleWhereHostsLook)
@@ -590,14 +598,5 @@ TEST_F (RenderTool, InstalledToolsFindTheBundleWhereHostsLook)
     ASSERT_TRUE (render.setExecutePermission (true) && info.setExecutePermission (true));
     ASSERT_TRUE (testSignal (1, 1000).write (path ("in.wav").toStdString()));
 
-    const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
-    const auto bundle = installedBundle.getFullPathName().toStdString() + " version " JucePlugin_VersionString;
-
-    const auto rendered = runShell (asTheUser + commandLine (render.getFullPathName(), { path ("in.wav"), path ("out.wav") }));
-    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
-    EXPECT_NE (rendered.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << rendered.out;
-
-    const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
-    ASSERT_EQ (described.exitCode, 0) << described.err;
-    EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
+    expectToolsUseBundle (render, info, home, installedBundle.getFullPathName().toStdString());
 }

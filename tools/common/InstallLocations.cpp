@@ -10,8 +10,8 @@ namespace
 constexpr const char* bundleName = "Vortelline.vst3";
 const std::filesystem::path presetSubfolder = std::filesystem::path (FactoryPresets::vendorFolder) / FactoryPresets::pluginFolder;
 
-// The first that exists, or else the one a user would install to: the user's
-// own folder (the first after this build's), so that an error names it.
+// The first that exists, or else the fallback: the user's own place, so that
+// an error names where a user would install to.
 std::filesystem::path firstExistingOr (const std::vector<std::filesystem::path>& candidates,
                                        const std::filesystem::path& fallback)
 {
@@ -53,35 +53,44 @@ bool InstallLocations::runsFromBuild() const
     return sameFolder (runningToolFolder, built.toolFolder);
 }
 
+std::filesystem::path InstallLocations::userBundle() const
+{
+    return roots.home / ".vst3" / bundleName;
+}
+
+std::filesystem::path InstallLocations::userPresetFolder() const
+{
+    return roots.home / ".vst3" / "presets" / presetSubfolder;
+}
+
+std::vector<std::filesystem::path> InstallLocations::candidates (const std::filesystem::path& builtPath,
+                                                                 const std::filesystem::path& userPath,
+                                                                 const std::filesystem::path& underSystemPrefix) const
+{
+    std::vector<std::filesystem::path> paths;
+    if (runsFromBuild())
+        paths.push_back (builtPath);
+
+    paths.push_back (userPath);
+    for (const auto& prefix : roots.systemPrefixes)
+        paths.push_back (prefix / underSystemPrefix);
+
+    return paths;
+}
+
 std::vector<std::filesystem::path> InstallLocations::bundleCandidates() const
 {
-    std::vector<std::filesystem::path> candidates;
-    if (runsFromBuild())
-        candidates.push_back (built.bundle);
-
-    candidates.push_back (roots.home / ".vst3" / bundleName);
-    for (const auto& prefix : roots.systemPrefixes)
-        candidates.push_back (prefix / "lib" / "vst3" / bundleName);
-
-    return candidates;
+    return candidates (built.bundle, userBundle(), std::filesystem::path ("lib") / "vst3" / bundleName);
 }
 
 std::vector<std::filesystem::path> InstallLocations::presetFolderCandidates() const
 {
-    std::vector<std::filesystem::path> candidates;
-    if (runsFromBuild())
-        candidates.push_back (built.presetFolder);
-
-    candidates.push_back (roots.home / ".vst3" / "presets" / presetSubfolder);
-    for (const auto& prefix : roots.systemPrefixes)
-        candidates.push_back (prefix / "share" / "vst3" / "presets" / presetSubfolder);
-
-    return candidates;
+    return candidates (built.presetFolder, userPresetFolder(), std::filesystem::path ("share") / "vst3" / "presets" / presetSubfolder);
 }
 
 std::filesystem::path InstallLocations::bundle() const
 {
-    return firstExistingOr (bundleCandidates(), roots.home / ".vst3" / bundleName);
+    return firstExistingOr (bundleCandidates(), userBundle());
 }
 
 std::filesystem::path InstallLocations::presetFile (const std::string& fileName) const
@@ -89,5 +98,5 @@ std::filesystem::path InstallLocations::presetFile (const std::string& fileName)
     std::vector<std::filesystem::path> files;
     for (const auto& folder : presetFolderCandidates())
         files.push_back (folder / fileName);
-    return firstExistingOr (files, roots.home / ".vst3" / "presets" / presetSubfolder / fileName);
+    return firstExistingOr (files, userPresetFolder() / fileName);
 }

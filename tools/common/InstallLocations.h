@@ -41,6 +41,14 @@ public:
 
 private:
     bool runsFromBuild() const;
+    std::filesystem::path userBundle() const;
+    std::filesystem::path userPresetFolder() const;
+
+    // This build's path when the tool runs from it, the user's, then the
+    // same place under each system prefix.
+    std::vector<std::filesystem::path> candidates (const std::filesystem::path& builtPath,
+                                                   const std::filesystem::path& userPath,
+                                                   const std::filesystem::path& underSystemPrefix) const;
 
     Built built;
     Roots roots;

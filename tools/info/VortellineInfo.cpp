@@ -1,8 +1,7 @@
 // Loads a Vortelline VST3 bundle the way a host does and prints what a host
 // sees: the factory, its classes, the parameters and the buses.
 //
-// Usage: vortelline-info [BUNDLE]
-// Without BUNDLE it takes the bundle of this build, then ~/.vst3/Vortelline.vst3.
+// Usage: vortelline-info [BUNDLE] (see printUsage).
 
 #include "InstallLocations.h"
 #include "Vst3Module.h"
@@ -12,8 +11,6 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -96,6 +93,7 @@ void printBuses (const Vst3Plugin& plugin)
         }
     }
 }
+
 void printUsage (std::ostream& out)
 {
     out << "Usage: vortelline-info [BUNDLE]\n"
