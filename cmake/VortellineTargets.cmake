@@ -1,7 +1,8 @@
 # Build settings shared by every Vortelline target.
 
-# The DSP results are specified to the bit: no fused multiply-add and no
-# fast-math reassociation, whatever the compiler's defaults are.
+# Every build gives the same DSP results to the bit, whatever the compiler's
+# defaults are: no fused multiply-add and no fast-math reassociation, which
+# would round differently from one processor or compiler to the next.
 function(vortelline_use_exact_float_math target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /fp:precise)

@@ -10,11 +10,12 @@ namespace
 constexpr double piAsFloat = (double) juce::MathConstants<float>::pi;
 constexpr double baseFrequencies[] { 25.0, 25.0, 50.0, 50.0 };
 
-// At very low sample rates (below about 4.1 kHz) the swept break frequency
-// can reach half the sample rate, where the tangent has its pole and the
-// section turns unstable. The frequency is held at this fraction of the
-// sample rate instead. At every rate from 22.05 kHz up the sweep never comes
-// near it, so the coefficients there are untouched.
+// The swept break frequency is held at this fraction of the sample rate.
+// Below about 4.1 kHz the highest one (50 Hz plus the full 2000 Hz sweep)
+// would otherwise reach half the sample rate, where the tangent has its pole
+// and the section turns unstable. The cap changes coefficients only below
+// 2050 Hz / 0.45, about 4.56 kHz; at every rate above that, 22.05 kHz and up
+// included, the sweep never reaches it.
 constexpr double highestBreakFrequencyRatio = 0.45;
 constexpr double highestWarpedAngle = highestBreakFrequencyRatio * piAsFloat;
 } // namespace

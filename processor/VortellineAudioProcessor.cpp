@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "StateChunkReader.h"
 #include "StateValueText.h"
+#include "SupportedSetup.h"
 #include "editor/VortellineAudioProcessorEditor.h"
 
 namespace
@@ -93,14 +94,6 @@ void VortellineAudioProcessor::takeUpSmootherTargets() noexcept
     depth.setChorusDepthTarget (chorusDepthTarget.load (std::memory_order_relaxed));
 }
 
-// Far above any rate an audio interface runs at, and low enough that the
-// delay line's length stays a small int; below 1 Hz the reciprocal of the
-// rate leaves the range the oscillator's phase can carry.
-bool VortellineAudioProcessor::canRunAt (double sampleRate, int samplesPerBlock) noexcept
-{
-    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate && samplesPerBlock > 0;
-}
-
 void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     // Targets that arrived while stopped are taken up before the smoothers
@@ -108,8 +101,9 @@ void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     takeUpSmootherTargets();
 
     // A host that asks for a rate of 0, a negative or NaN rate, or blocks of
-    // no samples gets silence until it prepares again with a usable setup.
-    if (! canRunAt (sampleRate, samplesPerBlock))
+    // no samples or of absurd size gets silence until it prepares again with
+    // a usable setup.
+    if (! SupportedSetup::includes (sampleRate, samplesPerBlock))
     {
         releaseResources();
         return;
@@ -287,6 +281,11 @@ void VortellineAudioProcessor::keepParametersMissingFrom (juce::ValueTree& resto
             continue;
 
         const auto* parameter = parameters.getParameter (id);
+
+        // A parameter outside the parameter state has no place in the document.
+        if (parameter == nullptr)
+            continue;
+
         juce::ValueTree kept { parameterNodeType };
         kept.setProperty (parameterIdProperty, id, nullptr);
         kept.setProperty (parameterValueProperty, (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);

@@ -52,11 +52,6 @@ private:
     static constexpr float blendGain = 0.6f;
     static constexpr double chorusDelayLimitSeconds = 0.05;
     static constexpr int modulationChannels = 2;
-    static constexpr double lowestSampleRate = 1.0;
-    static constexpr double highestSampleRate = 3072000.0;
-
-    static bool canRunAt (double sampleRate, int samplesPerBlock) noexcept;
-
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void registerParameterListeners();
     void readValuesAsNumbers (juce::ValueTree& restored) const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -48,10 +49,37 @@ void forAnglesAcrossTheFastDomain (Check check)
 
 // Angles whose approximation, rounded straight to float, lands one float away
 // from the library formula: the cases the neighbourhood check exists for.
-constexpr double anglesWhereTheApproximationAloneRoundsWrongly[] {
-    0.81440014172758068, 0.78540690186756268, 0.78539816329094747,
-    0.78518798306760085, 0.78539825377040895, 0.78539816015205444,
-};
+// Which angles those are depends on the last bits of the C library's tangent,
+// so they are searched for on this machine: around angles whose coefficient
+// lies half-way between two floats, where the two results straddle the
+// rounding boundary most often.
+std::vector<double> anglesWhereTheApproximationAloneRoundsWrongly()
+{
+    constexpr double quarterPi = pi / 4.0;
+    constexpr int boundariesTried = 20'000;
+    constexpr int neighboursEachSide = 16;
+    constexpr size_t enough = 8;
+
+    std::vector<double> found;
+    std::mt19937_64 generator (4561);
+    std::uniform_real_distribution<float> coefficients (-0.999f, 0.999f);
+
+    for (int i = 0; i < boundariesTried && found.size() < enough; ++i)
+    {
+        const auto below = coefficients (generator);
+        const auto boundary = 0.5 * ((double) below + (double) std::nextafter (below, 1.0f));
+        auto angle = std::atan (boundary) + quarterPi;
+
+        for (int step = 0; step < neighboursEachSide; ++step)
+            angle = std::nextafter (angle, 0.0);
+
+        for (int step = 0; step <= 2 * neighboursEachSide; ++step, angle = std::nextafter (angle, 2.0))
+            if (bitsOf ((float) AllpassCoefficient::approximate (angle)) != bitsOf (AllpassCoefficient::fromLibraryTangent (angle)))
+                found.push_back (angle);
+    }
+
+    return found;
+}
 } // namespace
 
 TEST (AllpassCoefficient, ApproximationStaysFarWithinItsBoundOfTheLibraryFormula)
@@ -106,19 +134,19 @@ TEST (AllpassCoefficient, AnglesNearRoundingBoundariesAndOutsideTheFastDomainFol
     for (const auto angle : angles)
         check (angle);
 
-    for (const auto angle : anglesWhereTheApproximationAloneRoundsWrongly)
-    {
-        EXPECT_NE (bitsOf ((float) AllpassCoefficient::approximate (angle)), bitsOf (AllpassCoefficient::fromLibraryTangent (angle)))
-            << "no longer a hard case: " << angle;
+    const auto hardAngles = anglesWhereTheApproximationAloneRoundsWrongly();
+    ASSERT_FALSE (hardAngles.empty()) << "no angle found where the approximation alone rounds differently";
+
+    for (const auto angle : hardAngles)
         check (angle);
-    }
 }
 
 #if VORTELLINE_STEREO_LANES
 TEST (AllpassCoefficient, StereoLanesEqualTheScalarResultForEveryPairing)
 {
-    const double angles[] { 0.2, 1.1, anglesWhereTheApproximationAloneRoundsWrongly[0], anglesWhereTheApproximationAloneRoundsWrongly[2],
-                            pi / 4.0, -0.25, 2.5, std::numeric_limits<double>::quiet_NaN() };
+    const auto hardAngles = anglesWhereTheApproximationAloneRoundsWrongly();
+    ASSERT_GE (hardAngles.size(), 2u);
+    const double angles[] { 0.2, 1.1, hardAngles[0], hardAngles[1], pi / 4.0, -0.25, 2.5, std::numeric_limits<double>::quiet_NaN() };
 
     for (const auto left : angles)
     {

@@ -203,6 +203,25 @@ TEST (PhaserStage, RecoversFromNonFiniteInput)
     }
 }
 
+// The highest break frequency, 50 Hz plus the full sweep, is held at 0.45 of
+// the sample rate: below 2050 / 0.45 Hz (about 4556 Hz) and nowhere above.
+TEST (PhaserStage, BreakFrequencyCapActsOnlyBelowAbout4556Hz)
+{
+    const auto uncapped = [&] (double rate) {
+        return ((2000.0 + 50.0) * (double) juce::MathConstants<float>::pi) * (1.0 / rate);
+    };
+
+    struct Case { double rate; bool capped; };
+    const Case cases[] { { 4550.0, true }, { 4555.0, true }, { 4556.0, false }, { 4560.0, false }, { 22050.0, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        const auto angle = PhaserStage::warpedAngleFor (2000.0, 50.0, 1.0 / c.rate);
+        EXPECT_EQ (angle < uncapped (c.rate), c.capped);
+    }
+}
+
 // Below about 4.1 kHz the full sweep would put the break frequency at or past
 // half the sample rate, where an unguarded coefficient leaves the unit circle
 // and the section blows up.

@@ -4,6 +4,8 @@
 
 #include "presets/FactoryPresets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +125,30 @@ TEST_F (FactoryPresetFiles, NamesAndDescribesItselfToPresetBrowsers)
 
         EXPECT_NE (metaInfo.find (std::string ("<Attr id=\"Name\" value=\"") + preset.name + "\""), std::string::npos) << metaInfo;
         EXPECT_NE (metaInfo.find (std::string ("<Attr id=\"PlugInName\" value=\"Vortelline\"")), std::string::npos) << metaInfo;
+    }
+}
+
+// The comment a preset browser shows travels inside every file: it says how
+// the preset sounds, never which other gear it sounds like.
+TEST_F (FactoryPresetFiles, CommentsDescribeTheSoundInItsOwnTerms)
+{
+    const char* const comparisons[] { "pedal", "vintage", "classic", "rotary speaker", "tape machine" };
+
+    for (const auto& preset : FactoryPresets::all())
+    {
+        SCOPED_TRACE (preset.name);
+        const auto metaInfo = Vst3PresetFile::metaInfoOf (presetFile (preset));
+        const std::string attribute = "<Attr id=\"MediaComment\" value=\"";
+        const auto start = metaInfo.find (attribute);
+        ASSERT_NE (start, std::string::npos) << metaInfo;
+        const auto commentStart = start + attribute.size();
+        auto comment = metaInfo.substr (commentStart, metaInfo.find ('"', commentStart) - commentStart);
+        EXPECT_EQ (comment, preset.description);
+
+        std::transform (comment.begin(), comment.end(), comment.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+
+        for (const auto* comparison : comparisons)
+            EXPECT_EQ (comment.find (comparison), std::string::npos) << comparison << " in: " << comment;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "support/BlockHelpers.h"
 #include "support/ParameterHelpers.h"
 #include "support/VortellineAudioProcessorProbe.h"
+#include "processor/SupportedSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,10 @@ TEST (Lifecycle, UnusableHostSetupGivesSilenceUntilPreparedAgain)
         { "blocks of no samples", 48000.0, 0 },
         { "negative block size", 48000.0, -512 },
         { "rate under 10 Hz and no samples", 5.0, 0 },
+        { "rate above the highest", 3072001.0, 512 },
+        { "block size past the largest", 48000.0, SupportedSetup::largestBlockSize + 1 },
+        { "block size near INT_MAX at the highest rate", 3072000.0, std::numeric_limits<int>::max() - 1000 },
+        { "block size of INT_MAX", 48000.0, std::numeric_limits<int>::max() },
     };
 
     for (const auto& c : cases)

@@ -243,6 +243,19 @@ TEST (StateChunk, MissingParametersGetAChildAtTheEnd)
     EXPECT_EQ (xml->getChildElement (3)->getDoubleAttribute ("value"), (double) 0.005f);
 }
 
+// A parameter the host sees but the parameter state does not hold (a switch
+// added beside it) has no child to keep when a document leaves it out.
+TEST (StateChunk, ParameterOutsideTheStateIsLeftOutOfARestore)
+{
+    VortellineAudioProcessor processor;
+    processor.addParameter (new juce::AudioParameterBool ({ "EXTRA", 1 }, "Extra", false));
+
+    restore (processor, chunkForParams ("<PARAM id=\"RT\" value=\"2.0\"/>"));
+
+    EXPECT_EQ (joined (savedChildIds (processor)), "RT CD CLR PD");
+    EXPECT_NEAR (plainValueOf (processor, rateParamId), 2.0f, 2.0e-6f);
+}
+
 // The parameter state appends a child for each parameter a document leaves
 // out in the order of its own table, sorted by ID, whatever order the tree
 // had before.
