@@ -207,6 +207,16 @@ bool WavFile::writeAiff (const std::string& path) const
 
 bool WavFile::writeFlac (const std::string& path) const
 {
+    return writeFlacWithLength (path, true);
+}
+
+bool WavFile::writeFlacOfOpenLength (const std::string& path) const
+{
+    return writeFlacWithLength (path, false);
+}
+
+bool WavFile::writeFlacWithLength (const std::string& path, bool lengthInHeader) const
+{
     const auto numChannels = (std::uint32_t) channels.size();
     const auto numFrames = (std::uint32_t) (channels.empty() ? 0 : channels[0].size());
     BitWriter out;
@@ -221,7 +231,7 @@ bool WavFile::writeFlac (const std::string& path) const
     out.put ((std::uint64_t) sampleRate, 20);
     out.put (numChannels - 1, 3);
     out.put (sixteenBits - 1, 5);
-    out.put (numFrames, 36);
+    out.put (lengthInHeader ? numFrames : 0, 36);
     out.put (0, 64);               // MD5 signature: not computed
     out.put (0, 64);
 

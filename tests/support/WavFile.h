@@ -22,5 +22,10 @@ struct WavFile
     bool writeRepeated (const std::string& path, int repetitions) const;
     bool writeAiff (const std::string& path) const;   // 16-bit integer
     bool writeFlac (const std::string& path) const;   // 16-bit, frames stored verbatim
+    // As encoders writing to a stream leave it: no length in the header.
+    bool writeFlacOfOpenLength (const std::string& path) const;
     static bool read (const std::string& path, WavFile& result);
+
+private:
+    bool writeFlacWithLength (const std::string& path, bool lengthInHeader) const;
 };

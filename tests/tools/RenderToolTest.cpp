@@ -1,6 +1,6 @@
+#include "RenderToolFixture.h"
+
 #include "presets/FactoryPresets.h"
-#include "processor/VortellineAudioProcessor.h"
-#include "support/WavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,176 +11,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace
-{
-constexpr double sampleRate = 48000.0;
-
-struct Outcome
-{
-    int exitCode = -1;
-    std::string out, err;
-    long peakKilobytes = 0;
-};
-
-size_t countLines (const std::string& text)
-{
-    return (size_t) std::count (text.begin(), text.end(), '\n');
-}
-
-std::string slurp (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    return std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
-}
-
-// Runs vortelline-render as a user would, from a shell.
-class RenderTool : public testing::Test
-{
-protected:
-    // launcher, when given, is a command that runs the tool, such as timeout.
-    Outcome run (const juce::StringArray& arguments, const juce::String& launcher = {}) const
-    {
-        juce::StringArray withBundle { "--plugin", VORTELLINE_BUNDLE_PATH };
-        withBundle.addArray (arguments);
-        return runShell ("exec " + launcher + " " + commandLine (VORTELLINE_RENDER_PATH, withBundle));
-    }
-
-    static juce::String commandLine (const juce::String& program, const juce::StringArray& arguments)
-    {
-        auto line = program.quoted();
-        for (const auto& argument : arguments)
-            line << " " << argument.quoted();
-        return line;
-    }
-
-    // The shell execs the program it ends in, so the peak memory measured is
-    // that program's, or this process's memory in use at the start if that
-    // is more: the kernel counts the memory a process leaves by exec.
-    Outcome runShell (const juce::String& command) const
-    {
-        const auto out = folder.getChildFile ("stdout.txt");
-        const auto err = folder.getChildFile ("stderr.txt");
-        const auto script = (command + " > " + out.getFullPathName().quoted() + " 2> " + err.getFullPathName().quoted()).toStdString();
-        const auto pid = fork();
-
-        if (pid == 0)
-        {
-            execl ("/bin/sh", "sh", "-c", script.c_str(), nullptr);
-            _exit (127);
-        }
-
-        if (pid < 0)
-            return {};
-
-        int status = 0;
-        rusage usage {};
-        wait4 (pid, &status, 0, &usage);
-        return { WIFEXITED (status) ? WEXITSTATUS (status) : -1, slurp (out), slurp (err), usage.ru_maxrss };
-    }
-
-    juce::String path (const char* name) const
-    {
-        return folder.getChildFile (name).getFullPathName();
-    }
-
-    // Runs both tools as a user with the given HOME, without naming a bundle:
-    // render turns in.wav into out.wav, and each must say it used the bundle.
-    void expectToolsUseBundle (const juce::File& render, const juce::File& info, const juce::File& home,
-                               const std::string& bundlePath) const
-    {
-        const auto asTheUser = "HOME=" + home.getFullPathName().quoted() + " exec ";
-        const auto bundle = bundlePath + " version " JucePlugin_VersionString;
-
-        const auto rendered = runShell (asTheUser + commandLine (render.getFullPathName(), { path ("in.wav"), path ("out.wav") }));
-        ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
-        EXPECT_NE (rendered.out.find ("; plug-in " + bundle + "\n"), std::string::npos) << rendered.out;
-
-        const auto described = runShell (asTheUser + commandLine (info.getFullPathName(), {}));
-        ASSERT_EQ (described.exitCode, 0) << described.err;
-        EXPECT_NE (described.out.find ("bundle:  " + bundle + "\n"), std::string::npos) << described.out;
-    }
-
-    static WavFile testSignal (int numChannels, int numFrames)
-    {
-        WavFile wav;
-        wav.sampleRate = sampleRate;
-        wav.channels.assign ((size_t) numChannels, std::vector<float> ((size_t) numFrames));
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < numFrames; ++i)
-                wav.channels[(size_t) channel][(size_t) i] =
-                    (float) (0.3 * std::sin (0.013 * i * (channel + 1)) + ((i % 997) == 0 ? 0.5 : 0.0));
-
-        return wav;
-    }
-
-    // The same audio through the plug-in's code in this process, driven the
-    // way the tool drives the bundle: parameters arrive with the first block.
-    static WavFile processInProcess (const WavFile& input, const std::map<juce::String, juce::String>& settings, int blockSize)
-    {
-        VortellineAudioProcessor processor;
-        const auto numChannels = (int) input.channels.size();
-        const auto numFrames = (int) input.channels[0].size();
-        processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        for (auto* parameter : processor.getParameters())
-        {
-            const auto name = parameter->getName (128);
-            if (settings.count (name) > 0)
-            {
-                const auto& text = settings.at (name);
-                parameter->setValueNotifyingHost (text == "on" ? 1.0f : text == "off" ? 0.0f : parameter->getValueForText (text));
-            }
-        }
-
-        WavFile output = input;
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < numFrames; start += blockSize)
-        {
-            const auto length = juce::jmin (blockSize, numFrames - start);
-            juce::AudioBuffer<float> block (numChannels, length);
-            for (int channel = 0; channel < numChannels; ++channel)
-                block.copyFrom (channel, 0, output.channels[(size_t) channel].data() + start, length);
-
-            processor.processBlock (block, midi);
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                std::copy (block.getReadPointer (channel), block.getReadPointer (channel) + length,
-                           output.channels[(size_t) channel].begin() + start);
-        }
-
-        return output;
-    }
-
-    void expectNothingWrittenFor (const juce::String& outputPath) const
-    {
-        const juce::File output (outputPath);
-        EXPECT_FALSE (output.exists());
-        EXPECT_EQ (output.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
-    }
-
-    // A refused run fails, says why in one line and leaves no output behind.
-    void expectRefused (const juce::StringArray& arguments, const std::string& reason) const
-    {
-        const auto outcome = run (arguments);
-        EXPECT_NE (outcome.exitCode, 0);
-        EXPECT_NE (outcome.err.find (reason), std::string::npos) << outcome.err;
-        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
-        expectNothingWrittenFor (path ("out.wav"));
-    }
-
-    juce::TemporaryFile scratch;
-    juce::File folder = [this] {
-        auto dir = scratch.getFile();
-        dir.createDirectory();
-        return dir;
-    }();
-};
-} // namespace
 
 TEST_F (RenderTool, OutputMatchesThePluginCodeRunInProcess)
 {
@@ -344,6 +174,9 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
     ASSERT_TRUE (testSignal (3, 1000).write (path ("three.wav").toStdString()));
     ASSERT_TRUE (juce::File (path ("text.wav")).replaceWithText ("this is not audio"));
     ASSERT_TRUE (juce::File (path ("broken.vstpreset")).replaceWithText ("VST3 but nothing else"));
+    auto fast = testSignal (2, 1000);
+    fast.sampleRate = 3200000.0;
+    ASSERT_TRUE (fast.write (path ("fast.wav").toStdString()));
     const auto fakeBundle = juce::File (path ("Fake.vst3")).getChildFile ("Contents/x86_64-linux");
     ASSERT_TRUE (fakeBundle.createDirectory());
     ASSERT_TRUE (fakeBundle.getChildFile ("Fake.so").replaceWithText ("not a library"));
@@ -365,6 +198,7 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
         { "missing input", { path ("absent.wav"), path ("out.wav") }, "no such file" },
         { "not audio", { path ("text.wav"), path ("out.wav") }, "not a WAV, AIFF or FLAC" },
         { "three channels", { path ("three.wav"), path ("out.wav") }, "only mono and stereo" },
+        { "rate above the plug-in's", { path ("fast.wav"), path ("out.wav") }, "fast.wav is at 3200000 Hz; the plug-in runs at 1 to 3072000 Hz" },
         { "FLAC frame damaged", { path ("flipped.flac"), path ("out.wav") }, "FLAC frames inside it are damaged or missing" },
         { "FLAC frames missing", { path ("holed.flac"), path ("out.wav") }, "FLAC frames inside it are damaged or missing" },
         { "unknown option", { "--wobble", path ("in.wav"), path ("out.wav") }, "unknown option --wobble" },
@@ -464,7 +298,9 @@ TEST_F (RenderTool, RefusesToWriteTwoOutputsToOneFile)
     }
 }
 
-TEST_F (RenderTool, FileCutShortRendersOnlyTheFramesItHolds)
+// A file or a stream cut inside its data renders the frames that are there
+// and says how many the header promised.
+TEST_F (RenderTool, InputCutShortRendersOnlyTheFramesItHolds)
 {
     constexpr int promisedFrames = 48000;
     constexpr int keptFrames = 7;
@@ -481,7 +317,6 @@ TEST_F (RenderTool, FileCutShortRendersOnlyTheFramesItHolds)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.file);
         ASSERT_TRUE ((input.*c.write) (path (c.file).toStdString()));
         auto outcome = run ({ "--bypass", path (c.file), path ("whole.wav") });
         ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
@@ -493,25 +328,30 @@ TEST_F (RenderTool, FileCutShortRendersOnlyTheFramesItHolds)
         std::filesystem::resize_file (path (c.file).toStdString(),
                                       c.bytesPerFrame > 0 ? size - (size_t) ((promisedFrames - keptFrames) * c.bytesPerFrame) : size / 2);
 
-        outcome = run ({ "--bypass", path (c.file), path ("cut.wav") });
-        ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
-        WavFile cut;
-        ASSERT_TRUE (WavFile::read (path ("cut.wav").toStdString(), cut));
-        const auto held = cut.channels[0].size();
+        for (const auto streamed : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << c.file << (streamed ? " as a stream" : " as a file"));
+            outcome = streamed ? runStreaming (path (c.file), { "pipe", "-" }, { path ("cut.wav") }, { "--bypass" })
+                               : run ({ "--bypass", path (c.file), path ("cut.wav") });
+            ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+            WavFile cut;
+            ASSERT_TRUE (WavFile::read (path ("cut.wav").toStdString(), cut));
+            const auto held = cut.channels[0].size();
 
-        if (c.bytesPerFrame > 0)
-            EXPECT_EQ (held, (size_t) keptFrames);
-        else
-            EXPECT_TRUE (held > 0 && held < (size_t) promisedFrames && held % WavFile::flacBlockSize == 0) << held;
+            if (c.bytesPerFrame > 0)
+                EXPECT_EQ (held, (size_t) keptFrames);
+            else
+                EXPECT_TRUE (held > 0 && held < (size_t) promisedFrames && held % WavFile::flacBlockSize == 0) << held;
 
-        const auto notice = "the header promises " + std::to_string (promisedFrames) + " frames but the file holds only "
-                          + std::to_string (held);
-        EXPECT_NE (outcome.err.find (notice), std::string::npos) << outcome.err;
-        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+            const auto notice = "the header promises " + std::to_string (promisedFrames) + " frames but the "
+                              + (streamed ? "stream held" : "file holds") + " only " + std::to_string (held);
+            EXPECT_NE (outcome.err.find (notice), std::string::npos) << outcome.err;
+            EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
 
-        for (size_t channel = 0; channel < cut.channels.size(); ++channel)
-            EXPECT_TRUE (std::equal (cut.channels[channel].begin(), cut.channels[channel].end(), whole.channels[channel].begin()))
-                << "channel " << channel;
+            for (size_t channel = 0; channel < cut.channels.size(); ++channel)
+                EXPECT_TRUE (std::equal (cut.channels[channel].begin(), cut.channels[channel].end(), whole.channels[channel].begin()))
+                    << "channel " << channel;
+        }
     }
 }
 
@@ -557,13 +397,23 @@ TEST_F (RenderTool, MemoryDoesNotGrowWithTheInputsLength)
     ASSERT_TRUE (oneSecond.writeRepeated (path ("short.wav").toStdString(), shortSeconds));
     ASSERT_TRUE (oneSecond.writeRepeated (path ("long.wav").toStdString(), longSeconds));
 
-    const auto shortRun = run ({ "--spectrogram", path ("short.png"), path ("short.wav"), path ("short-out.wav") });
-    const auto longRun = run ({ "--spectrogram", path ("long.png"), path ("long.wav"), path ("long-out.wav") });
+    // A file with its spectrogram, and a stream, which has none.
+    for (const auto streamed : { false, true })
+    {
+        SCOPED_TRACE (streamed ? "stream" : "file");
+        const auto render = [&] (const char* input, const char* picture, const char* output) {
+            return streamed ? runStreaming (path (input), { "pipe", "-" }, { path (output) })
+                            : run ({ "--spectrogram", path (picture), path (input), path (output) });
+        };
+        const auto shortRun = render ("short.wav", "short.png", "short-out.wav");
+        const auto longRun = render ("long.wav", "long.png", "long-out.wav");
 
-    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.err;
-    ASSERT_EQ (longRun.exitCode, 0) << longRun.err;
-    EXPECT_LT (longRun.peakKilobytes, shortRun.peakKilobytes + marginKilobytes)
-        << "short input: " << shortRun.peakKilobytes << " KB, long input: " << longRun.peakKilobytes << " KB";
+        ASSERT_EQ (shortRun.exitCode, 0) << shortRun.err;
+        ASSERT_EQ (longRun.exitCode, 0) << longRun.err;
+        EXPECT_NE (longRun.out.find ("rendered 120.00 s"), std::string::npos) << longRun.out;
+        EXPECT_LT (longRun.peakKilobytes, shortRun.peakKilobytes + marginKilobytes)
+            << "short input: " << shortRun.peakKilobytes << " KB, long input: " << longRun.peakKilobytes << " KB";
+    }
 }
 
 TEST_F (RenderTool, ToolsPreferTheBundleOfTheirOwnBuild)

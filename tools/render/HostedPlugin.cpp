@@ -163,20 +163,20 @@ bool HostedPlugin::loadState (const juce::File& preset, juce::String& error)
     return loaded;
 }
 
-bool HostedPlugin::saveState (const juce::File& preset, juce::String& error)
+bool HostedPlugin::saveState (StagedFile& preset, juce::String& error)
 {
     juce::MemoryBlock data;
     VisitVst3 visitor;
     visitor.onVst3 = [&] (const auto& client) { data = client.getPreset(); };
     instance->getExtensions (visitor);
 
-    if (data.isEmpty() || ! preset.replaceWithData (data.getData(), data.getSize()))
+    if (data.isEmpty())
     {
-        error = "cannot write the state file " + preset.getFullPathName();
+        error = preset.cannotWrite ("the plug-in gave no state");
         return false;
     }
 
-    return true;
+    return preset.writeAll (data, error);
 }
 
 bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, juce::String& error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Vortelline as a host sees it: the VST3 bundle loaded through JUCE's VST3
@@ -17,7 +19,7 @@ public:
     void setBypass (bool shouldBypass);
 
     bool loadState (const juce::File& preset, juce::String& error);
-    bool saveState (const juce::File& preset, juce::String& error);
+    bool saveState (StagedFile& preset, juce::String& error);
 
     bool prepare (int numChannels, double sampleRate, int blockSize, juce::String& error);
     void process (juce::AudioBuffer<float>& block);

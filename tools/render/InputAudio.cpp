@@ -2,10 +2,14 @@
 
 #include "DemoSignal.h"
 #include "HeldFrames.h"
+#include "SequentialStream.h"
+#include "StreamedAudio.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace
 {
@@ -27,15 +31,67 @@ juce::AudioFormat* formatThatMade (const juce::AudioFormatManager& formats, cons
     return nullptr;
 }
 
-juce::String describeShortfall (const juce::File& file, juce::int64 promised, juce::int64 held)
+juce::String describeFileShortfall (const juce::File& file, juce::int64 promised, juce::int64 held)
 {
     return file.getFileName() + ": the header promises " + juce::String (promised) + " frames but the file holds only "
          + juce::String (held) + "; rendering those " + juce::String (held);
 }
+
+// Hands out the frames of a known length in order, whatever reads them.
+template <typename ReadAt>
+InputAudio::ReadNext readInOrder (juce::int64 length, ReadAt readAt)
+{
+    auto nextFrame = std::make_shared<juce::int64> (0);
+
+    return [length, readAt, nextFrame] (juce::AudioBuffer<float>& block, juce::String& error) -> std::optional<int> {
+        const auto frames = (int) juce::jmin ((juce::int64) block.getNumSamples(), length - *nextFrame);
+
+        if (frames <= 0)
+            return 0;
+
+        juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), block.getNumChannels(), frames);
+
+        if (! readAt (part, *nextFrame))
+        {
+            error = "cannot read the input: the audio data is damaged";
+            return std::nullopt;
+        }
+
+        *nextFrame += frames;
+        return frames;
+    };
+}
+
+std::optional<InputAudio> openStream (std::unique_ptr<SequentialStream> stream, const juce::String& name, juce::String& error)
+{
+    if (stream == nullptr)
+    {
+        error = "cannot read " + name + ": it cannot be opened";
+        return std::nullopt;
+    }
+
+    return StreamedAudio::open (std::move (stream), name, error);
+}
 } // namespace
 
-std::optional<InputAudio> InputAudio::fromFile (const juce::File& file, juce::String& error, juce::String& shortfall)
+bool InputAudio::isStream (const juce::File& file)
 {
+    std::error_code error;
+    const auto status = std::filesystem::status (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
+    return ! error && std::filesystem::exists (status) && ! std::filesystem::is_regular_file (status)
+        && ! std::filesystem::is_directory (status);
+}
+
+std::optional<InputAudio> InputAudio::fromStandardInput (juce::String& error)
+{
+    return openStream (std::make_unique<SequentialStream>(), "standard input", error);
+}
+
+std::optional<InputAudio> InputAudio::fromFile (const juce::File& file, juce::String& error)
+{
+    if (isStream (file))
+        return openStream (SequentialStream::open (file), file.getFullPathName(), error);
+
     if (! file.existsAsFile())
     {
         error = "cannot read " + file.getFullPathName() + ": no such file";
@@ -78,13 +134,13 @@ std::optional<InputAudio> InputAudio::fromFile (const juce::File& file, juce::St
         return std::nullopt;
     }
 
-    if (*held < promised)
-        shortfall = describeShortfall (file, promised, *held);
+    const auto shortfall = *held < promised ? describeFileShortfall (file, promised, *held) : juce::String();
 
     return InputAudio { (int) reader->numChannels, reader->sampleRate, *held,
-                        [reader] (juce::AudioBuffer<float>& block, juce::int64 firstFrame) {
+                        readInOrder (*held, [reader] (juce::AudioBuffer<float>& block, juce::int64 firstFrame) {
                             return reader->read (&block, 0, block.getNumSamples(), firstFrame, true, true);
-                        } };
+                        }),
+                        [shortfall] { return shortfall; } };
 }
 
 InputAudio InputAudio::fromDemo()
@@ -92,9 +148,10 @@ InputAudio InputAudio::fromDemo()
     const auto samples = std::make_shared<const juce::AudioBuffer<float>> (DemoSignal::render());
 
     return InputAudio { samples->getNumChannels(), DemoSignal::sampleRate, samples->getNumSamples(),
-                        [samples] (juce::AudioBuffer<float>& block, juce::int64 firstFrame) {
+                        readInOrder (samples->getNumSamples(), [samples] (juce::AudioBuffer<float>& block, juce::int64 firstFrame) {
                             for (int channel = 0; channel < block.getNumChannels(); ++channel)
                                 block.copyFrom (channel, 0, *samples, channel, (int) firstFrame, block.getNumSamples());
                             return true;
-                        } };
+                        }),
+                        [] { return juce::String(); } };
 }

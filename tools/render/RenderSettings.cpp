@@ -50,7 +50,8 @@ juce::String RenderSettings::usage()
            "  or:  vortelline-render [--plugin PATH] --list\n"
            "  or:  vortelline-render --list-presets\n"
            "Runs a WAV, AIFF or FLAC file (mono or stereo) through the Vortelline VST3\n"
-           "plug-in, loaded as a host loads it, and writes a WAV file.\n"
+           "plug-in, loaded as a host loads it, and writes a WAV file. INPUT may be - for\n"
+           "standard input, or a pipe: the audio is rendered as it arrives.\n"
            "\n"
            "Options:\n"
            "  --plugin PATH          the Vortelline.vst3 bundle (default: the first in ~/.vst3,\n"
@@ -182,7 +183,10 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
     {
         settings.output = fileFromArgument (positional[expected - 1]);
         if (! settings.demo)
+        {
+            settings.inputIsStandardInput = positional[0] == "-";
             settings.input = fileFromArgument (positional[0]);
+        }
     }
 
     return settings;

@@ -12,6 +12,7 @@ struct RenderSettings
 {
     juce::File plugin;
     juce::File input;
+    bool inputIsStandardInput = false;
     juce::File output;
     bool demo = false;
     bool list = false;

@@ -144,17 +144,18 @@ void Spectrogram::drawLabel (int channel)
                 labelIndent, topOf (channel), imageWidth - 2 * labelIndent, labelHeight, juce::Justification::centredLeft);
 }
 
-bool Spectrogram::write (const juce::File& file, juce::String& error) const
+// Encoded in memory first: the encoder does not report every failed write
+// to its stream, and the bytes are checked as they reach the file.
+bool Spectrogram::writeTo (StagedFile& file, juce::String& error) const
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
+    juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
 
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    if (! png.writeImageToStream (image, encoded))
     {
-        error = "cannot write the spectrogram " + file.getFullPathName();
+        error = file.cannotWrite ("the PNG encoder failed");
         return false;
     }
 
-    return true;
+    return file.writeAll (encoded.getMemoryBlock(), error);
 }

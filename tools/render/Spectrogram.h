@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StagedFile.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
@@ -20,7 +22,7 @@ public:
     // The stream's next frames, in order.
     void add (const juce::AudioBuffer<float>& block);
 
-    bool write (const juce::File& file, juce::String& error) const;
+    bool writeTo (StagedFile& file, juce::String& error) const;
 
 private:
     juce::int64 centreOf (int column) const;

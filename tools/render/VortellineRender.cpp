@@ -4,13 +4,15 @@
 #include "HostedPlugin.h"
 #include "InstallLocations.h"
 #include "InputAudio.h"
+#include "InterruptCleanup.h"
 #include "LevelMeter.h"
+#include "RenderOutputs.h"
 #include "RenderSettings.h"
-#include "Spectrogram.h"
-#include "WavFileOutput.h"
 
 #include "presets/FactoryPresets.h"
+#include "processor/SupportedSetup.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -122,7 +124,8 @@ class ProgressBar
 {
 public:
     explicit ProgressBar (const InputAudio& input)
-        : shown ((double) input.numFrames / input.sampleRate > progressBarAfterSeconds && stderrIsATerminal())
+        : length (input.length.value_or (0)),
+          shown ((double) length / input.sampleRate > progressBarAfterSeconds && stderrIsATerminal())
     {
     }
 
@@ -132,11 +135,15 @@ public:
             std::cerr << "\n";
     }
 
-    void show (double fraction)
+    void show (juce::int64 framesDone)
     {
+        if (! shown)
+            return;
+
+        const auto fraction = (double) framesDone / (double) length;
         const auto percent = (int) (100.0 * fraction);
 
-        if (! shown || percent == shownPercent)
+        if (percent == shownPercent)
             return;
 
         const auto filled = (int) (fraction * progressBarWidth);
@@ -146,73 +153,41 @@ public:
     }
 
 private:
+    const juce::int64 length;
     const bool shown;
     int shownPercent = -1;
 };
-
-// Where the rendered audio goes, each written as the blocks pass.
-struct Destinations
-{
-    std::unique_ptr<WavFileOutput> output;
-    std::unique_ptr<WavFileOutput> inputCopy;
-    std::unique_ptr<Spectrogram> spectrogram;
-};
-
-std::optional<Destinations> openDestinations (const RenderSettings& settings, const InputAudio& input, juce::String& error)
-{
-    Destinations destinations;
-    const auto openWav = [&] (const juce::File& file) {
-        return WavFileOutput::create (file, input.sampleRate, input.numChannels, settings.bitsPerSample, error);
-    };
-
-    destinations.output = openWav (settings.output);
-
-    if (destinations.output == nullptr)
-        return std::nullopt;
-
-    if (settings.inputCopy != juce::File())
-    {
-        destinations.inputCopy = openWav (settings.inputCopy);
-
-        if (destinations.inputCopy == nullptr)
-            return std::nullopt;
-    }
-
-    if (settings.spectrogram != juce::File())
-        destinations.spectrogram = std::make_unique<Spectrogram> (input.numChannels, input.sampleRate, input.numFrames);
-
-    return destinations;
-}
 
 struct RenderStatistics
 {
     LevelMeter inputLevels;
     LevelMeter outputLevels;
     double processingSeconds = 0.0;
+    juce::int64 framesRendered = 0;
 };
 
 // Reads, processes and writes one block at a time, so memory stays the same
 // whatever the length of the input.
-bool renderThrough (HostedPlugin& plugin, const InputAudio& input, int blockSize, Destinations& destinations,
+bool renderThrough (HostedPlugin& plugin, const InputAudio& input, int blockSize, RenderOutputs& outputs,
                     RenderStatistics& statistics, juce::String& error)
 {
     juce::AudioBuffer<float> buffer (input.numChannels, blockSize);
     ProgressBar progress (input);
 
-    for (juce::int64 start = 0; start < input.numFrames; start += blockSize)
+    for (;;)
     {
-        const auto length = (int) juce::jmin ((juce::int64) blockSize, input.numFrames - start);
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), input.numChannels, length);
+        const auto length = input.readNext (buffer, error);
 
-        if (! input.read (block, start))
-        {
-            error = "cannot read the input: the audio data is damaged";
+        if (! length)
             return false;
-        }
 
+        if (*length == 0)
+            return true;
+
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), input.numChannels, *length);
         statistics.inputLevels.add (block);
 
-        if (destinations.inputCopy != nullptr && ! destinations.inputCopy->write (block, error))
+        if (! outputs.addInput (block, error))
             return false;
 
         const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -221,21 +196,17 @@ bool renderThrough (HostedPlugin& plugin, const InputAudio& input, int blockSize
 
         statistics.outputLevels.add (block);
 
-        if (destinations.spectrogram != nullptr)
-            destinations.spectrogram->add (block);
-
-        if (! destinations.output->write (block, error))
+        if (! outputs.addOutput (block, error))
             return false;
 
-        progress.show ((double) (start + length) / (double) input.numFrames);
+        statistics.framesRendered += *length;
+        progress.show (statistics.framesRendered);
     }
-
-    return true;
 }
 
 juce::String summarise (const InputAudio& input, const RenderStatistics& statistics, const HostedPlugin& plugin)
 {
-    const auto duration = (double) input.numFrames / input.sampleRate;
+    const auto duration = (double) statistics.framesRendered / input.sampleRate;
     return "rendered " + juce::String (duration, 2) + " s, " + juce::String (input.numChannels) + " ch at "
          + juce::String (input.sampleRate, 0) + " Hz; input " + statistics.inputLevels.describe() + "; output "
          + statistics.outputLevels.describe() + "; "
@@ -279,32 +250,48 @@ bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAud
     return true;
 }
 
-bool finish (HostedPlugin& plugin, const RenderSettings& settings, Destinations& destinations, juce::String& error)
+std::optional<InputAudio> openInput (const RenderSettings& settings, juce::String& error)
 {
-    if (destinations.inputCopy != nullptr && ! destinations.inputCopy->commit (error))
-        return false;
+    if (settings.demo)
+        return InputAudio::fromDemo();
 
-    plugin.release();
+    return settings.inputIsStandardInput ? InputAudio::fromStandardInput (error) : InputAudio::fromFile (settings.input, error);
+}
 
-    if (settings.stateToSave != juce::File() && ! plugin.saveState (settings.stateToSave, error))
-        return false;
+juce::String nameOfInput (const RenderSettings& settings)
+{
+    return settings.inputIsStandardInput ? juce::String ("standard input") : settings.input.getFullPathName();
+}
 
-    if (! destinations.output->commit (error))
-        return false;
+// Whole numbers of hertz as they are written, without an exponent.
+juce::String hertz (double rate)
+{
+    return std::floor (rate) == rate ? juce::String ((juce::int64) rate) : juce::String (rate);
+}
 
-    return destinations.spectrogram == nullptr || destinations.spectrogram->write (settings.spectrogram, error);
+bool runsAtTheInputsRate (const InputAudio& input, const RenderSettings& settings, juce::String& error)
+{
+    if (SupportedSetup::includesSampleRate (input.sampleRate))
+        return true;
+
+    error = nameOfInput (settings) + " is at " + hertz (input.sampleRate) + " Hz; the plug-in runs at "
+          + hertz (SupportedSetup::lowestSampleRate) + " to " + hertz (SupportedSetup::highestSampleRate) + " Hz";
+    return false;
 }
 
 int render (const RenderSettings& settings)
 {
-    juce::String error, shortfall;
+    juce::String error;
+    InterruptCleanup::install();
 
-    if ((! settings.demo && wouldOverwriteTheInput (settings, error)) || namesOneOutputFileTwice (settings, error))
+    const auto readsAFile = ! settings.demo && ! settings.inputIsStandardInput;
+
+    if ((readsAFile && wouldOverwriteTheInput (settings, error)) || namesOneOutputFileTwice (settings, error))
         return fail (error);
 
-    const auto input = settings.demo ? std::optional<InputAudio> (InputAudio::fromDemo())
-                                     : InputAudio::fromFile (settings.input, error, shortfall);
-    if (! input)
+    const auto input = openInput (settings, error);
+
+    if (! input || ! runsAtTheInputsRate (*input, settings, error))
         return fail (error);
 
     const auto plugin = loadPlugin (settings, input->sampleRate, error);
@@ -312,18 +299,23 @@ int render (const RenderSettings& settings)
     if (plugin == nullptr || ! setUp (*plugin, settings, *input, error))
         return fail (error);
 
-    auto destinations = openDestinations (settings, *input, error);
+    auto outputs = RenderOutputs::open (settings, input->sampleRate, input->numChannels, input->length, error);
 
-    if (! destinations)
+    if (! outputs)
         return fail (error);
-
-    if (shortfall.isNotEmpty())
-        std::cerr << "vortelline-render: " << shortfall << std::endl;
 
     RenderStatistics statistics { LevelMeter (input->numChannels), LevelMeter (input->numChannels) };
 
-    if (! renderThrough (*plugin, *input, settings.blockSize, *destinations, statistics, error)
-        || ! finish (*plugin, settings, *destinations, error))
+    if (! renderThrough (*plugin, *input, settings.blockSize, *outputs, statistics, error))
+        return fail (error);
+
+    if (const auto shortfall = input->describeShortfall(); shortfall.isNotEmpty())
+        std::cerr << "vortelline-render: " << shortfall << std::endl;
+
+    if (statistics.framesRendered == 0)
+        return fail (nameOfInput (settings) + " held no audio");
+
+    if (! outputs->complete (*plugin, error))
         return fail (error);
 
     std::cout << summarise (*input, statistics, *plugin) << std::endl;

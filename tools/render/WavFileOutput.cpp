@@ -1,16 +1,7 @@
 #include "WavFileOutput.h"
 
-namespace
-{
-juce::File partialFileFor (const juce::File& destination)
-{
-    return destination.getSiblingFile ("." + destination.getFileName() + ".partial");
-}
-} // namespace
-
-WavFileOutput::WavFileOutput (juce::File destinationFile, juce::File partialFile, std::unique_ptr<juce::AudioFormatWriter> wavWriter)
-    : destination (std::move (destinationFile)),
-      partial (std::move (partialFile)),
+WavFileOutput::WavFileOutput (std::unique_ptr<StagedFile> stagedFile, std::unique_ptr<juce::AudioFormatWriter> wavWriter)
+    : file (std::move (stagedFile)),
       writer (std::move (wavWriter))
 {
 }
@@ -18,40 +9,25 @@ WavFileOutput::WavFileOutput (juce::File destinationFile, juce::File partialFile
 std::unique_ptr<WavFileOutput> WavFileOutput::create (const juce::File& destination, double sampleRate, int numChannels,
                                                       int bitsPerSample, juce::String& error)
 {
-    const auto partial = partialFileFor (destination);
-    partial.deleteFile();
+    auto file = StagedFile::create (destination, error);
 
-    std::unique_ptr<juce::OutputStream> stream (partial.createOutputStream());
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (file == nullptr)
+        return nullptr;
 
-    if (stream != nullptr)
-    {
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
-
-        // The writer owns the stream from here on.
-        if (writer != nullptr)
-            stream.release();
-    }
+    auto stream = file->openStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
 
     if (writer == nullptr)
     {
-        stream.reset();
-        partial.deleteFile();
-        error = "cannot write " + destination.getFullPathName();
+        error = file->cannotWrite ("the WAV writer refuses this format");
         return nullptr;
     }
 
-    return std::unique_ptr<WavFileOutput> (new WavFileOutput (destination, partial, std::move (writer)));
-}
-
-WavFileOutput::~WavFileOutput()
-{
-    if (writer != nullptr)
-    {
-        writer.reset();
-        partial.deleteFile();
-    }
+    // The writer owns the stream from here on.
+    stream.release();
+    return std::unique_ptr<WavFileOutput> (new WavFileOutput (std::move (file), std::move (writer)));
 }
 
 bool WavFileOutput::write (const juce::AudioBuffer<float>& block, juce::String& error)
@@ -59,24 +35,20 @@ bool WavFileOutput::write (const juce::AudioBuffer<float>& block, juce::String& 
     if (writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
         return true;
 
-    error = cannotWrite();
+    // The staged file knows why the write failed.
+    writer.reset();
+    file->finish (error);
     return false;
+}
+
+bool WavFileOutput::finish (juce::String& error)
+{
+    // Destroying the writer writes the header with the final length.
+    writer.reset();
+    return file->finish (error);
 }
 
 bool WavFileOutput::commit (juce::String& error)
 {
-    // Destroying the writer completes the header with the final length.
-    writer.reset();
-
-    if (partial.moveFileTo (destination))
-        return true;
-
-    partial.deleteFile();
-    error = cannotWrite();
-    return false;
-}
-
-juce::String WavFileOutput::cannotWrite() const
-{
-    return "cannot write " + destination.getFullPathName();
+    return file->commit (error);
 }

@@ -1,30 +1,30 @@
 #pragma once
 
+#include "StagedFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 
-// A WAV file written block by block next to its destination and moved into
-// place only by commit(), so a failed run never leaves a half-written file
-// under the destination's name. Dropped without commit(), it removes what it
-// wrote.
+// A WAV file written block by block into a staged file, so that it reaches
+// its destination only whole (see StagedFile).
 class WavFileOutput
 {
 public:
     // 32 bits per sample are written as floating point, 24 as integers.
     static std::unique_ptr<WavFileOutput> create (const juce::File& destination, double sampleRate, int numChannels,
                                                   int bitsPerSample, juce::String& error);
-    ~WavFileOutput();
 
     bool write (const juce::AudioBuffer<float>& block, juce::String& error);
+
+    // Completes the header with the final length and checks that the whole
+    // file reached the disk.
+    bool finish (juce::String& error);
     bool commit (juce::String& error);
 
 private:
-    WavFileOutput (juce::File destinationFile, juce::File partialFile, std::unique_ptr<juce::AudioFormatWriter> wavWriter);
+    WavFileOutput (std::unique_ptr<StagedFile> stagedFile, std::unique_ptr<juce::AudioFormatWriter> wavWriter);
 
-    juce::String cannotWrite() const;
-
-    juce::File destination;
-    juce::File partial;
+    std::unique_ptr<StagedFile> file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };

@@ -1,0 +1,81 @@
+#include "RenderOutputs.h"
+
+#include "RenderSettings.h"
+
+std::optional<RenderOutputs> RenderOutputs::open (const RenderSettings& settings, double sampleRate, int numChannels,
+                                                  std::optional<juce::int64> inputLength, juce::String& error)
+{
+    RenderOutputs outputs;
+    const auto openWav = [&] (const juce::File& file) {
+        return WavFileOutput::create (file, sampleRate, numChannels, settings.bitsPerSample, error);
+    };
+    const auto asked = [] (const juce::File& file) { return file != juce::File(); };
+
+    if (asked (settings.spectrogram) && ! inputLength)
+    {
+        error = "--spectrogram needs an input of known length: give a file, not a stream";
+        return std::nullopt;
+    }
+
+    outputs.output = openWav (settings.output);
+
+    if (outputs.output == nullptr)
+        return std::nullopt;
+
+    if (asked (settings.inputCopy) && (outputs.inputCopy = openWav (settings.inputCopy)) == nullptr)
+        return std::nullopt;
+
+    if (asked (settings.stateToSave) && (outputs.stateFile = StagedFile::create (settings.stateToSave, error)) == nullptr)
+        return std::nullopt;
+
+    if (asked (settings.spectrogram))
+    {
+        if ((outputs.spectrogramFile = StagedFile::create (settings.spectrogram, error)) == nullptr)
+            return std::nullopt;
+
+        outputs.spectrogram = std::make_unique<Spectrogram> (numChannels, sampleRate, *inputLength);
+    }
+
+    return outputs;
+}
+
+bool RenderOutputs::addInput (const juce::AudioBuffer<float>& block, juce::String& error)
+{
+    return inputCopy == nullptr || inputCopy->write (block, error);
+}
+
+bool RenderOutputs::addOutput (const juce::AudioBuffer<float>& block, juce::String& error)
+{
+    if (spectrogram != nullptr)
+        spectrogram->add (block);
+
+    return output->write (block, error);
+}
+
+bool RenderOutputs::complete (HostedPlugin& plugin, juce::String& error)
+{
+    return finishAll (plugin, error) && commitAll (error);
+}
+
+bool RenderOutputs::finishAll (HostedPlugin& plugin, juce::String& error)
+{
+    // The audio first: it has been written all along, the rest is written
+    // only now.
+    if ((inputCopy != nullptr && ! inputCopy->finish (error)) || ! output->finish (error))
+        return false;
+
+    plugin.release();
+
+    if (stateFile != nullptr && ! (plugin.saveState (*stateFile, error) && stateFile->finish (error)))
+        return false;
+
+    return spectrogram == nullptr || (spectrogram->writeTo (*spectrogramFile, error) && spectrogramFile->finish (error));
+}
+
+bool RenderOutputs::commitAll (juce::String& error)
+{
+    return (inputCopy == nullptr || inputCopy->commit (error))
+        && (stateFile == nullptr || stateFile->commit (error))
+        && (spectrogramFile == nullptr || spectrogramFile->commit (error))
+        && output->commit (error);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// One output of a run, written under a temporary name of its own beside its
+// destination and renamed over the destination only by commit(): a file
+// already at the destination stays as it is until its replacement is
+// complete, two runs writing the same output never share a partial file, and
+// a run that fails or is stopped leaves nothing behind. Dropped without
+// commit(), it removes what it wrote.
+class StagedFile
+{
+public:
+    static std::unique_ptr<StagedFile> create (const juce::File& destination, juce::String& error);
+    ~StagedFile();
+
+    // A stream into the temporary file; a writer that wants to own its stream
+    // may. Every stream handed out must be gone before finish().
+    std::unique_ptr<juce::OutputStream> openStream();
+
+    // Writes the whole of data, for files made in one piece; on failure,
+    // error names the destination and why.
+    bool writeAll (const juce::MemoryBlock& data, juce::String& error);
+
+    // Flushes the file to the disk, closes it, and checks that every byte
+    // written is there. On failure, error names the destination and why.
+    bool finish (juce::String& error);
+
+    // Renames the finished file over the destination in one step.
+    bool commit (juce::String& error);
+
+    const juce::File& getDestination() const noexcept { return destination; }
+    juce::String cannotWrite (const juce::String& reason) const;
+
+private:
+    class Stream;
+
+    StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<juce::FileOutputStream> stream);
+
+    bool write (const void* data, size_t numBytes);
+    bool setPosition (juce::int64 position);
+    juce::String describeFailure (const juce::Result& status, juce::int64 sizeOnDisk) const;
+
+    juce::File destination;
+    juce::File temporary;
+    std::unique_ptr<juce::FileOutputStream> file;
+    int cleanupSlot;
+    juce::int64 furthestWritten = 0;
+    bool writeFailed = false;
+    bool diskFull = false;
+};
