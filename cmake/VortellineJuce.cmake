@@ -22,9 +22,15 @@ if(NOT VORTELLINE_JUCE_DIR)
                     ERROR_VARIABLE fetch_error
                     RESULT_VARIABLE fetch_result
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(STRIP "${fetch_error}" fetch_error)
     if(NOT fetch_result EQUAL 0)
-        string(STRIP "${fetch_error}" fetch_error)
         message(FATAL_ERROR "${fetch_error}")
+    endif()
+    # The line saying which version stands in for a pin the archive no
+    # longer serves; on stderr, where the test command's configure output
+    # still shows.
+    if(fetch_error)
+        message(NOTICE "${fetch_error}")
     endif()
     set(VORTELLINE_JUCE_DIR "${fetched_tree}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
 endif()

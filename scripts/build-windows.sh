@@ -12,17 +12,31 @@ VERSION=$(head -n 1 VERSION)
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
+# The sysroot the build folder was configured with, if any.
+configured_sysroot() {
+    sed -n 's/^VORTELLINE_MINGW_SYSROOT:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null
+}
+
 bash scripts/install-deps.sh windows
 SYSROOT=$(bash scripts/fetch-windows-deps.sh)
 
+# The toolchain file writes the sysroot into the compiler and linker flags,
+# which CMake takes from it only when a build folder is first configured; a
+# folder configured with another sysroot (another MinGW-w64 version) starts
+# afresh.
+FRESH=()
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(configured_sysroot)" != "$SYSROOT" ]; then
+    FRESH=(--fresh)
+fi
 # The test programs need packages of their own (scripts/test.sh installs them).
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake "${FRESH[@]}" -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake -DVORTELLINE_MINGW_SYSROOT="$SYSROOT" \
     -DVORTELLINE_BUILD_TESTS=OFF -DVORTELLINE_BUILD_TOOLS=OFF
 cmake --build "$BUILD_DIR" --target Vortelline_VST3 VortellineFactoryPresets
 
 ARTEFACTS="$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3"
-ZIP="$PWD/$BUILD_DIR/Vortelline-$VERSION-windows-x64.zip"
+# The zip is written from inside the staging folder.
+ZIP="$(realpath -m "$BUILD_DIR")/Vortelline-$VERSION-windows-x64.zip"
 rm -f "$ZIP"
 # The zip holds the bundle and, beside it, the factory presets in the folder
 # layout of Documents\VST3 Presets.

@@ -4,11 +4,12 @@
 # source package) into a cache outside the build folder, and prints the
 # tree's path on stdout.
 #
-# The version is pinned. Debian's current stable release can replace a
-# version with an update; when the pinned one is no longer served, the
-# version the suite serves now is taken instead, with one line on stderr
-# saying so. A private apt configuration is used, and the mirror URI is read
-# from the system's own apt sources.
+# The version is pinned (VST3SDK_DEB_VERSION). Debian's current stable
+# release can replace a version with an update; when the pinned one is no
+# longer served, the version the suite serves now is taken instead, with one
+# line on stderr saying so (lib/pinned-version.sh). A private apt
+# configuration is used, and the mirror URI is read from the system's own
+# apt sources.
 set -euo pipefail
 
 VST3SDK_DEB_VERSION="${VST3SDK_DEB_VERSION:-3.7.10.14+~4.13.3-4}"
@@ -34,6 +35,8 @@ command -v apt-get >/dev/null || fail "apt-get is not available on this machine"
 
 # shellcheck source=lib/debian-mirror.sh
 source "$(dirname "$0")/lib/debian-mirror.sh"
+# shellcheck source=lib/pinned-version.sh
+source "$(dirname "$0")/lib/pinned-version.sh"
 URI=$(debian_mirror_uri)
 [ -n "$URI" ] || fail "no Debian mirror found in the system's apt sources"
 
@@ -41,15 +44,11 @@ WORK="$CACHE_ROOT/apt-vst3sdk"
 private_apt_setup "$WORK" "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $URI $VST3SDK_DEB_SUITE main" \
     || fail "could not read the $VST3SDK_DEB_SUITE source index (see $WORK/update.log)"
 
-served_versions=$(apt-cache "${PRIVATE_APT_OPTIONS[@]}" showsrc vst3sdk 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -V)
-[ -n "$served_versions" ] || fail "$VST3SDK_DEB_SUITE serves no vst3sdk source package"
-served_version=$(tail -n 1 <<<"$served_versions")
-
-version="$VST3SDK_DEB_VERSION"
-if ! grep -qxF "$version" <<<"$served_versions"; then
-    echo "fetch-vst3sdk: vst3sdk $version is no longer served by $VST3SDK_DEB_SUITE; using $served_version, the version it serves now (set VST3SDK_DEB_VERSION to choose another)" >&2
-    version="$served_version"
-fi
+# Only the validator is built from it, with no patches of the project's,
+# so any version the suite serves may stand in.
+resolve_pinned_version fetch-vst3sdk source vst3sdk "$VST3SDK_DEB_VERSION" "$VST3SDK_DEB_SUITE" VST3SDK_DEB_VERSION any \
+    || fail "$PINNED_VERSION_PROBLEM"
+version="$PINNED_VERSION"
 
 TREE=$(tree_of "$version")
 if [ -f "$TREE/.complete" ]; then

@@ -11,10 +11,13 @@
 # control file in packaging/debian, as debhelper would from a source tree.
 # Usage: make-debian-package.sh DIST_DIR
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 [ $# -eq 1 ] || { echo "usage: make-debian-package.sh DIST_DIR" >&2; exit 2; }
-DIST_DIR="$1"
+# A relative DIST_DIR names a folder under the caller's working folder, as
+# for the other make-*.sh scripts.
+mkdir -p "$1"
+DIST_DIR=$(cd "$1" && pwd)
+cd "$(dirname "$0")/.."
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 PACKAGE=vortelline
 REVISION=1
@@ -94,7 +97,6 @@ build_package() {
         (cd "debian/$PACKAGE" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
         chmod 644 "debian/$PACKAGE/DEBIAN/md5sums"
     )
-    mkdir -p "$DIST_DIR"
     dpkg-deb --root-owner-group -Zxz --build "$ROOT" "$DIST_DIR/${PACKAGE}_${VERSION}-${REVISION}_amd64.deb" >/dev/null
 }
 

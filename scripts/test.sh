@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
-#  - the in-process and host-level suites (Release, GCC);
+#  - the in-process and host-level suites and the checks of the build
+#    scripts (Release, GCC);
 #  - the in-process suite again under AddressSanitizer and
 #    UndefinedBehaviorSanitizer, the host-level suite against a bundle built
 #    with both, plus a bounded fuzzing run of the state restore (clang,
@@ -32,10 +33,15 @@ export CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh test windows-test release-test
 
+# Each configure below states every option that decides which suites a build
+# folder has (the top CMakeLists.txt's options, VORTELLINE_SANITIZERS and,
+# for the Windows build, VORTELLINE_REQUIRE_LINUX_COMPARISON), so a value
+# cached in an old build folder by another command cannot drop a suite.
 configure_clang() {
     local dir="$1" sanitizers="$2" fuzzer="$3" host_tests="$4"
     CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=OFF -DVORTELLINE_BUILD_HOST_TESTS="$host_tests" \
+        -DVORTELLINE_BUILD_VALIDATOR=OFF -DVORTELLINE_BUILD_BENCHMARKS=OFF \
         -DVORTELLINE_SANITIZERS="$sanitizers" -DVORTELLINE_BUILD_FUZZER="$fuzzer" \
         -DVORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" >/dev/null
 }
@@ -45,7 +51,7 @@ configure_clang "$ASAN_BUILD_DIR" address,undefined ON ON
 cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_host_tests vortelline_state_fuzzer
 ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
 ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_host_tests" --gtest_brief=1
-ctest --test-dir "$ASAN_BUILD_DIR" -R StateChunkFuzzer --output-on-failure
+ctest --test-dir "$ASAN_BUILD_DIR" -R StateChunkFuzzer --output-on-failure --no-tests=error
 
 echo "== ThreadSanitizer"
 configure_clang "$TSAN_BUILD_DIR" thread OFF OFF
@@ -53,8 +59,10 @@ cmake --build "$TSAN_BUILD_DIR" --target vortelline_tests
 TSAN_OPTIONS=halt_on_error=1 "$TSAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
 
 echo "== Release build, all tests"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=ON \
-    -DVORTELLINE_BUILD_VALIDATOR=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_HOST_TESTS=ON \
+    -DVORTELLINE_BUILD_VALIDATOR=ON -DVORTELLINE_BUILD_BENCHMARKS=OFF \
+    -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF >/dev/null
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error
 
@@ -63,8 +71,11 @@ VORTELLINE_BUILD_DIR="$BUILD_DIR" VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_D
     bash scripts/release.sh
 
 echo "== Windows x64 under Wine"
-cmake -S . -B "$WINDOWS_BUILD_DIR" -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_VALIDATOR=ON \
-    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" >/dev/null
+cmake -S . -B "$WINDOWS_BUILD_DIR" \
+    -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_HOST_TESTS=ON \
+    -DVORTELLINE_BUILD_VALIDATOR=ON -DVORTELLINE_BUILD_BENCHMARKS=OFF \
+    -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF \
+    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
 cmake --build "$WINDOWS_BUILD_DIR"
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
 

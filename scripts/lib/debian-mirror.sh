@@ -24,6 +24,14 @@ private_apt_setup() {
     shift
     mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/etc/preferences.d"
     printf '%s\n' "$@" > "$work/etc/sources.list"
+    private_apt_options "$work"
+    apt-get "${PRIVATE_APT_OPTIONS[@]}" -q update >"$work/update.log" 2>&1
+}
+
+# Leaves in PRIVATE_APT_OPTIONS the options of the private apt configuration
+# in the folder $1, whose indexes private_apt_setup has read already.
+private_apt_options() {
+    local work="$1"
     PRIVATE_APT_OPTIONS=(
         -o "Dir::Etc::SourceList=$work/etc/sources.list"
         -o "Dir::Etc::SourceParts=/dev/null"
@@ -33,5 +41,4 @@ private_apt_setup() {
         -o "APT::Sandbox::User=root"
         -o "Acquire::Retries=3"
     )
-    apt-get "${PRIVATE_APT_OPTIONS[@]}" -q update >"$work/update.log" 2>&1
 }

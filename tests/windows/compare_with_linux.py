@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Runs the same test signal and parameter changes through the Linux bundle and
 the Windows bundle (under the emulator) and compares the outputs sample for
-sample. Exits 77 (skipped) when there is no Linux build to compare with.
+sample. When there is no Linux build to compare with it exits 77 (skipped),
+or fails with --require-linux, which the test command gives: there the Linux
+build is one of its own stages, and a comparison that did not run is a fault.
 
-Usage: compare_with_linux.py LINUX_TOOL LINUX_BUNDLE WINDOWS_BUNDLE OUTPUT_DIR -- EMULATOR... WINDOWS_TOOL"""
+Usage: compare_with_linux.py [--require-linux] LINUX_TOOL LINUX_BUNDLE WINDOWS_BUNDLE OUTPUT_DIR -- EMULATOR... WINDOWS_TOOL"""
 
 import array
 import os
@@ -11,6 +13,8 @@ import subprocess
 import sys
 
 SKIPPED = 77
+FAILED = 1
+REQUIRE_LINUX = "--require-linux"
 
 
 def render(command, output_path):
@@ -22,12 +26,20 @@ def render(command, output_path):
 
 
 def main():
-    separator = sys.argv.index("--")
-    linux_tool, linux_bundle, windows_bundle, output_dir = sys.argv[1:separator]
-    windows_command = sys.argv[separator + 1:]
+    arguments = sys.argv[1:]
+    linux_required = arguments[:1] == [REQUIRE_LINUX]
+    if linux_required:
+        arguments = arguments[1:]
+    separator = arguments.index("--")
+    linux_tool, linux_bundle, windows_bundle, output_dir = arguments[:separator]
+    windows_command = arguments[separator + 1:]
 
     if not (os.path.isfile(linux_tool) and os.path.isdir(linux_bundle)):
         print(f"no Linux build to compare with ({linux_tool}, {linux_bundle})")
+        if linux_required:
+            print("the comparison is required here (VORTELLINE_REQUIRE_LINUX_COMPARISON): "
+                  "build the Linux build first, or point VORTELLINE_LINUX_BUILD_DIR at one")
+            return FAILED
         return SKIPPED
 
     os.makedirs(output_dir, exist_ok=True)
@@ -36,7 +48,7 @@ def main():
 
     if len(linux) == 0 or len(linux) != len(windows):
         print(f"output lengths differ: Linux {len(linux)} samples, Windows {len(windows)}")
-        return 1
+        return FAILED
 
     differing = [i for i, (a, b) in enumerate(zip(linux, windows)) if a != b]
     if not differing:
@@ -45,7 +57,7 @@ def main():
 
     largest = max(abs(linux[i] - windows[i]) for i in differing)
     print(f"{len(differing)} of {len(linux)} samples differ, first at {differing[0]}, largest difference {largest:.3g}")
-    return 1
+    return FAILED
 
 
 if __name__ == "__main__":
