@@ -266,7 +266,7 @@ juce::String nameOfInput (const RenderSettings& settings)
 // Whole numbers of hertz as they are written, without an exponent.
 juce::String hertz (double rate)
 {
-    return std::floor (rate) == rate ? juce::String ((juce::int64) rate) : juce::String (rate);
+    return juce::exactlyEqual (std::floor (rate), rate) ? juce::String ((juce::int64) rate) : juce::String (rate);
 }
 
 bool runsAtTheInputsRate (const InputAudio& input, const RenderSettings& settings, juce::String& error)
