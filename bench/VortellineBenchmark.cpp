@@ -1,7 +1,10 @@
 // Measures the whole block path in ns per stereo frame and compares it with
-// JUCE's own phaser followed by its chorus at comparable settings.
+// JUCE's own phaser followed by its chorus, and with Debian's caps LADSPA
+// PhaserII followed by ChorusI, at comparable settings.
 //
 // Run: bash scripts/bench.sh (or build/bench/vortelline_bench)
+
+#include "CapsChain.h"
 
 #include "processor/VortellineAudioProcessor.h"
 
@@ -98,6 +101,33 @@ void juceDsp (benchmark::State& state)
     reportPerFrame (state, blockSize);
 }
 
+void capsLadspa (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+    std::string error;
+    const auto chain = CapsChain::load (sampleRate, blockSize, error);
+
+    if (chain == nullptr)
+    {
+        state.SkipWithError (error.c_str());
+        return;
+    }
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> source (2, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (source, true);
+        chain->process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    reportPerFrame (state, blockSize);
+}
+
 // Heap bytes a freshly built processor holds after prepareToPlay that it did
 // not hold before: the per-instance memory a host pays for preparing it.
 std::optional<long long> bytesAllocatedByPrepare (double sampleRate)
@@ -143,17 +173,19 @@ public:
 
     void printTable() const
     {
-        std::printf ("\n%-8s %-6s %14s %14s %12s\n", "rate", "block", "Vortelline ns", "JUCE dsp ns", "ours/JUCE");
+        std::printf ("\n%-8s %-6s %14s %14s %12s %10s %10s\n", "rate", "block", "Vortelline ns", "JUCE dsp ns", "CAPS ns",
+                     "ours/JUCE", "ours/CAPS");
 
         for (const auto& [rate, block] : configurations)
         {
             const auto suffix = "/" + std::to_string (rate) + "/" + std::to_string (block);
             const auto ours = results.find ("vortelline" + suffix);
-            const auto theirs = results.find ("juceDsp" + suffix);
+            const auto juceChain = results.find ("juceDsp" + suffix);
+            const auto capsChain = results.find ("capsLadspa" + suffix);
 
-            if (ours != results.end() && theirs != results.end())
-                std::printf ("%-8d %-6d %14.1f %14.1f %12.2f\n", rate, block, ours->second, theirs->second,
-                             ours->second / theirs->second);
+            if (ours != results.end() && juceChain != results.end() && capsChain != results.end())
+                std::printf ("%-8d %-6d %14.1f %14.1f %12.1f %10.2f %10.2f\n", rate, block, ours->second, juceChain->second,
+                             capsChain->second, ours->second / juceChain->second, ours->second / capsChain->second);
         }
 
         printInstancesPerCore();
@@ -178,10 +210,20 @@ int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
+    // Without the peer the comparison the table is for cannot be made.
+    std::string error;
+
+    if (CapsChain::load (capacityRate, capacityBlock, error) == nullptr)
+    {
+        std::fprintf (stderr, "vortelline_bench: %s\n", error.c_str());
+        return 1;
+    }
+
     for (const auto& [rate, block] : configurations)
     {
         benchmark::RegisterBenchmark ("vortelline", vortelline)->Args ({ rate, block });
         benchmark::RegisterBenchmark ("juceDsp", juceDsp)->Args ({ rate, block });
+        benchmark::RegisterBenchmark ("capsLadspa", capsLadspa)->Args ({ rate, block });
     }
 
     benchmark::Initialize (&argc, argv);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StereoLanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // Two triangle waves in [-1, +1], the second half a cycle ahead of the first,
@@ -21,10 +23,18 @@ public:
     double getCurrentRate() const noexcept { return rate.getCurrentValue(); }
     double getRateTarget() const noexcept { return rate.getTargetValue(); }
 
+    // The wave at a position in cycles, and the position moved back into
+    // [0, 1) after a step.
+    static double triangleAt (double cyclePosition) noexcept;
+    static double wrapIntoCycle (double advanced) noexcept;
+
+   #if VORTELLINE_STEREO_LANES
+    // triangleAt for both lanes at once, bit for bit.
+    static __m128d trianglesAt (__m128d cyclePositions) noexcept;
+   #endif
+
 private:
     static constexpr double rampSeconds = 0.02;
-
-    static double triangleAt (double cyclePosition) noexcept;
 
     template <typename NextIncrement>
     void fillTriangles (double* first, double* second, int numSamples, NextIncrement nextIncrement) noexcept;

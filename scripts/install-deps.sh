@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Vortelline needs,
 # skipping the ones already there.
-# Usage: install-deps.sh [build|test|artwork|windows|windows-test|release|release-test]...
+# Usage: install-deps.sh [build|test|bench|artwork|windows|windows-test|release|release-test]...
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -13,6 +13,12 @@ TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     # The standalone application's windows on a virtual screen.
     python3 python3-pil python3-xlib xvfb x11-apps
+)
+
+# The benchmark's peer: Debian's caps LADSPA plug-ins, loaded through the
+# LADSPA header.
+BENCH_PACKAGES=(
+    caps ladspa-sdk
 )
 
 # The Windows x64 cross build: compiler, zlib for Windows, and Wine, which
@@ -42,6 +48,7 @@ packages=()
 for group in "${@:-build}"; do
     case "$group" in
         test) packages+=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+        bench) packages+=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
         artwork) packages+=("${ARTWORK_PACKAGES[@]}") ;;
         windows) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
         windows-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;

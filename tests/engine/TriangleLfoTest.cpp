@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -144,4 +147,38 @@ TEST (TriangleLfo, TargetBeforePrepareIsTakenAtOnce)
 
     lfo.setRateTarget (3.0);
     EXPECT_EQ (lfo.getCurrentRate(), 3.0);
+}
+
+// The oscillator's fast paths against the library formulas they stand for,
+// bit for bit, across the cycle, at the edges of their exact ranges and
+// beyond them.
+TEST (TriangleLfo, FastPathsEqualTheLibraryFormulasBitForBit)
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const double values[] { 0.0, -0.0, 0.25, 0.5, std::nextafter (0.5, 0.0), std::nextafter (0.5, 1.0), 0.75, 0.999999,
+                            std::nextafter (1.0, 0.0), 1.0, 1.5, 7.9, -0.3, -0.5, -1.5, 2147483647.4, 2147483648.0, -2147483649.0,
+                            4503599627370495.5, 9223372036854775807.0, 1.0e19, -1.0e300, infinity, -infinity,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min() };
+    const auto bitsOf = [] (double value) {
+        std::uint64_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return bits;
+    };
+    const auto libraryTriangle = [] (double position) { return 4.0 * std::abs (position - std::floor (position + 0.5)) - 1.0; };
+
+    for (const auto value : values)
+    {
+        SCOPED_TRACE (value);
+        EXPECT_EQ (bitsOf (TriangleLfo::wrapIntoCycle (value)), bitsOf (value - std::trunc (value)));
+        EXPECT_EQ (bitsOf (TriangleLfo::triangleAt (value)), bitsOf (libraryTriangle (value)));
+
+       #if VORTELLINE_STEREO_LANES
+        for (const auto other : values)
+        {
+            const auto lanes = TriangleLfo::trianglesAt (_mm_set_pd (other, value));
+            EXPECT_EQ (bitsOf (StereoLanes::left (lanes)), bitsOf (libraryTriangle (value))) << "beside " << other;
+            EXPECT_EQ (bitsOf (StereoLanes::right (lanes)), bitsOf (libraryTriangle (other))) << "beside " << value;
+        }
+       #endif
+    }
 }
