@@ -31,4 +31,13 @@ public:
     // Both lanes of warpedAngles at once; lanes 0 and 1 of the result.
     static __m128 fromWarpedAngles (__m128d warpedAngles) noexcept;
    #endif
+
+    // fromWarpedAngle for each of count angles, four at a time where the
+    // processor has AVX2, two at a time with SSE2, one at a time otherwise:
+    // every path gives the same bits.
+    static void fromWarpedAngles (const double* warpedAngles, float* coefficients, int count) noexcept;
+
+    enum class Path { avx2, sse2, scalar };
+    static Path fastestPathHere() noexcept;
+    static void fromWarpedAnglesAlong (Path path, const double* warpedAngles, float* coefficients, int count) noexcept;
 };

@@ -117,14 +117,29 @@ void PhaserStage::processEachChannel (float* const* audio, const double* const* 
 }
 
 #if VORTELLINE_STEREO_LANES
+// The coefficients depend on the sweep alone, so a stretch of them is found
+// ahead of the recursions: side by side they fill wider registers, and the
+// recursions are not broken up by the rare library tangent calls.
 template <bool withFeedback>
 void PhaserStage::processStereo (float* const* audio, const double* const* sweep, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const auto length = juce::jmin (chunkLength, numSamples - start);
+        findChunkCoefficients (sweep, start, length);
+        processStereoChunk<withFeedback> (audio, start, length);
+    }
+}
+
+template <bool withFeedback>
+void PhaserStage::processStereoChunk (float* const* audio, int start, int length) noexcept
 {
     auto* const* feedback = withFeedback ? feedbackBuffer.getArrayOfWritePointers() : nullptr;
     const auto gain = _mm_set1_pd (feedbackGain);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int n = 0; n < length; ++n)
     {
+        const auto i = start + n;
         auto x = StereoLanes::gather (audio[0] + i, audio[1] + i);
 
         if constexpr (withFeedback)
@@ -133,8 +148,7 @@ void PhaserStage::processStereo (float* const* audio, const double* const* sweep
             x = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (previous, gain), _mm_cvtps_pd (x)));
         }
 
-        const auto modulationHz = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_set_pd (sweep[1][i], sweep[0][i])));
-        const auto y = runStereoChain (x, modulationHz);
+        const auto y = runStereoChain (x, n);
 
         if constexpr (withFeedback)
             StereoLanes::scatter (feedback[0], feedback[1], y);
@@ -148,29 +162,45 @@ void PhaserStage::processStereo (float* const* audio, const double* const* sweep
     }
 }
 
-__m128 PhaserStage::coefficientsFor (__m128d modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
+// Left and right side by side for each sample, section by section; a
+// section that shares its predecessor's coefficients reads theirs.
+void PhaserStage::findChunkCoefficients (const double* const* sweep, int start, int length) noexcept
 {
-    const auto warped = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (modulationHz, _mm_set1_pd (baseFrequency)), _mm_set1_pd (piAsFloat)),
-                                    _mm_set1_pd (sectionInverseSampleRate));
-    return AllpassCoefficient::fromWarpedAngles (_mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped));
-}
+    __m128d modulationHz[chunkLength];
 
-// All coefficients are found before the chain runs, so the recursions are
-// not broken up by the rare library tangent calls.
-__m128 PhaserStage::runStereoChain (__m128 input, __m128d modulationHz) noexcept
-{
-    __m128 coefficients[numSections];
-
-    for (size_t k = 0; k < sections.size(); ++k)
-        coefficients[k] = reusesPreviousCoefficient[k] ? coefficients[k - 1]
-                                                       : coefficientsFor (modulationHz, sections[k].baseFrequency, sections[k].inverseSampleRate);
-
-    auto s = input;
+    for (int n = 0; n < length; ++n)
+        modulationHz[n] = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_set_pd (sweep[1][start + n], sweep[0][start + n])));
 
     for (size_t k = 0; k < sections.size(); ++k)
     {
+        if (reusesPreviousCoefficient[k])
+            continue;
+
+        const auto base = _mm_set1_pd (sections[k].baseFrequency);
+        const auto inverse = _mm_set1_pd (sections[k].inverseSampleRate);
+
+        for (int n = 0; n < length; ++n)
+        {
+            const auto warped = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (modulationHz[n], base), _mm_set1_pd (piAsFloat)), inverse);
+            _mm_storeu_pd (chunkAngles + StereoLanes::lanes * n, _mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped));
+        }
+
+        AllpassCoefficient::fromWarpedAngles (chunkAngles, chunkCoefficients[k], StereoLanes::lanes * length);
+    }
+}
+
+__m128 PhaserStage::runStereoChain (__m128 input, int chunkIndex) noexcept
+{
+    auto s = input;
+    size_t source = 0;
+
+    for (size_t k = 0; k < sections.size(); ++k)
+    {
+        if (! reusesPreviousCoefficient[k])
+            source = k;
+
         auto& section = sections[k];
-        const auto a = coefficients[k];
+        const auto a = StereoLanes::loadPair (chunkCoefficients[source] + StereoLanes::lanes * chunkIndex);
         const auto y = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (a, s), StereoLanes::loadPair (section.lastInput)),
                                    _mm_mul_ps (a, StereoLanes::loadPair (section.lastOutput)));
         StereoLanes::storePair (section.lastInput, s);

@@ -36,10 +36,14 @@ private:
     void processEachChannel (float* const* audio, const double* const* sweep, int numChannels, int numSamples) noexcept;
 
    #if VORTELLINE_STEREO_LANES
+    static constexpr int chunkLength = 64;
+
     template <bool withFeedback>
     void processStereo (float* const* audio, const double* const* sweep, int numSamples) noexcept;
-    __m128 runStereoChain (__m128 input, __m128d modulationHz) noexcept;
-    static __m128 coefficientsFor (__m128d modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept;
+    template <bool withFeedback>
+    void processStereoChunk (float* const* audio, int start, int length) noexcept;
+    void findChunkCoefficients (const double* const* sweep, int start, int length) noexcept;
+    __m128 runStereoChain (__m128 input, int chunkIndex) noexcept;
    #endif
 
     float runChain (float input, int channel, double modulationHz) noexcept;
@@ -51,4 +55,10 @@ private:
     juce::AudioBuffer<float> feedbackBuffer;
     double inverseSampleRate = 1.0;
     std::atomic<bool> colorEnabled { false };
+
+   #if VORTELLINE_STEREO_LANES
+    // Left and right side by side, for each sample of the stretch in hand.
+    double chunkAngles[StereoLanes::lanes * chunkLength] {};
+    float chunkCoefficients[numSections][StereoLanes::lanes * chunkLength] {};
+   #endif
 };

@@ -14,6 +14,7 @@
 #if VORTELLINE_STEREO_LANES
 namespace StereoLanes
 {
+constexpr int lanes = 2;
 constexpr int bothLanesMask = 0b11;
 
 // Lanes 0 and 1 of a float register, from and to a float[2].

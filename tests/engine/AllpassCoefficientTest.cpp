@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -162,3 +164,53 @@ TEST (AllpassCoefficient, StereoLanesEqualTheScalarResultForEveryPairing)
     }
 }
 #endif
+
+// Every path the block function can take, on the same angles, against the
+// scalar result: the sweep of the fast domain, the hard angles, and values
+// outside the domain, at every offset so that each lands in every lane.
+TEST (AllpassCoefficient, EveryBlockPathEqualsTheScalarResult)
+{
+    std::vector<double> angles;
+    const auto span = AllpassCoefficient::fastDomainHighest - AllpassCoefficient::fastDomainLowest;
+    constexpr int steps = 100'000;
+
+    for (int i = 0; i <= steps; ++i)
+        angles.push_back (AllpassCoefficient::fastDomainLowest + span * i / steps);
+
+    for (const auto angle : anglesWhereTheApproximationAloneRoundsWrongly())
+        angles.push_back (angle);
+
+    for (const auto angle : { -0.25, 2.5, 1.0e6, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
+        angles.push_back (angle);
+
+    using Path = AllpassCoefficient::Path;
+    const std::pair<Path, const char*> paths[] { { Path::avx2, "AVX2" }, { Path::sse2, "SSE2" }, { Path::scalar, "scalar" } };
+
+    if (AllpassCoefficient::fastestPathHere() != Path::avx2)
+        std::cout << "[   NOTE   ] this processor has no AVX2: its path falls back to SSE2 here\n";
+
+    for (const auto& [path, name] : paths)
+    {
+        SCOPED_TRACE (name);
+
+        for (size_t offset = 0; offset < 4; ++offset)
+        {
+            const auto count = (int) (angles.size() - offset);
+            std::vector<float> coefficients ((size_t) count);
+            AllpassCoefficient::fromWarpedAnglesAlong (path, angles.data() + offset, coefficients.data(), count);
+            int mismatches = 0;
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto expected = AllpassCoefficient::fromWarpedAngle (angles[offset + (size_t) i]);
+                const auto same = std::isnan (expected) ? std::isnan (coefficients[(size_t) i])
+                                                        : bitsOf (coefficients[(size_t) i]) == bitsOf (expected);
+
+                if (! same && mismatches++ < 5)
+                    ADD_FAILURE() << "angle " << angles[offset + (size_t) i] << " at offset " << offset;
+            }
+
+            EXPECT_EQ (mismatches, 0);
+        }
+    }
+}
