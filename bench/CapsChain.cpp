@@ -61,7 +61,7 @@ std::unique_ptr<CapsChain> CapsChain::load (double sampleRate, int maxBlockSize,
 
     if (library == nullptr)
     {
-        error = "cannot load caps.so (install Debian's caps package): " + std::string (dlerror());
+        error = "cannot load caps.so from /usr/lib/ladspa or /usr/local/lib/ladspa (install Debian's caps package)";
         return nullptr;
     }
 
