@@ -64,6 +64,9 @@ bool processorHasAvx2() noexcept
     __cpuidex (registers, 7, 0);
     return (registers[1] & avx2) != 0;
    #else
+    // Run as a static initialiser, possibly before the compiler's own one
+    // that fills in what the processor supports.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2");
    #endif
 }

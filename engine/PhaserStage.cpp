@@ -167,6 +167,7 @@ void PhaserStage::processStereoChunk (float* const* audio, int start, int length
 void PhaserStage::findChunkCoefficients (const double* const* sweep, int start, int length) noexcept
 {
     __m128d modulationHz[chunkLength];
+    double angles[StereoLanes::lanes * chunkLength];
 
     for (int n = 0; n < length; ++n)
         modulationHz[n] = _mm_cvtps_pd (_mm_cvtpd_ps (_mm_set_pd (sweep[1][start + n], sweep[0][start + n])));
@@ -182,10 +183,10 @@ void PhaserStage::findChunkCoefficients (const double* const* sweep, int start, 
         for (int n = 0; n < length; ++n)
         {
             const auto warped = _mm_mul_pd (_mm_mul_pd (_mm_add_pd (modulationHz[n], base), _mm_set1_pd (piAsFloat)), inverse);
-            _mm_storeu_pd (chunkAngles + StereoLanes::lanes * n, _mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped));
+            _mm_storeu_pd (angles + StereoLanes::lanes * n, _mm_min_pd (_mm_set1_pd (highestWarpedAngle), warped));
         }
 
-        AllpassCoefficient::fromWarpedAngles (chunkAngles, chunkCoefficients[k], StereoLanes::lanes * length);
+        AllpassCoefficient::fromWarpedAngles (angles, chunkCoefficients[k], StereoLanes::lanes * length);
     }
 }
 

@@ -58,7 +58,6 @@ private:
 
    #if VORTELLINE_STEREO_LANES
     // Left and right side by side, for each sample of the stretch in hand.
-    double chunkAngles[StereoLanes::lanes * chunkLength] {};
     float chunkCoefficients[numSections][StereoLanes::lanes * chunkLength] {};
    #endif
 };

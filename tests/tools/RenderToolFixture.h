@@ -23,7 +23,6 @@ struct Delivery
     const char* inputArgument;   // empty: the FIFO
 };
 
-inline const Delivery deliveries[] { { "pipe into -", "-" }, { "pipe into /dev/stdin", "/dev/stdin" }, { "FIFO", "" } };
 
 // Runs vortelline-render as a user would, from a shell, in a scratch folder
 // of its own.

@@ -10,6 +10,8 @@ namespace
 {
 constexpr int streamFrames = 20000;
 
+const Delivery deliveries[] { { "pipe into -", "-" }, { "pipe into /dev/stdin", "/dev/stdin" }, { "FIFO", "" } };
+
 // Streaming writers cannot go back to fill in the data's length: they leave
 // 0 or the largest value in the RIFF and data sizes.
 bool leaveWavLengthOpen (const std::string& path, std::uint32_t value)
