@@ -11,7 +11,10 @@ if(NOT VORTELLINE_JUCE_DIR AND DEFINED ENV{JUCE_DIR})
     set(VORTELLINE_JUCE_DIR "$ENV{JUCE_DIR}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
 endif()
 
-if(NOT VORTELLINE_JUCE_DIR)
+# A tree this build fetched is fetched again at every configure: the script
+# returns at once when the tree is there with today's patches, and unpacks it
+# anew when the patch set has changed since.
+if(NOT VORTELLINE_JUCE_DIR OR VORTELLINE_JUCE_DIR STREQUAL VORTELLINE_FETCHED_JUCE_DIR)
     find_program(VORTELLINE_BASH bash)
     if(NOT VORTELLINE_BASH)
         message(FATAL_ERROR "No JUCE tree: bash is needed to fetch one. "
@@ -33,6 +36,7 @@ if(NOT VORTELLINE_JUCE_DIR)
         message(NOTICE "${fetch_error}")
     endif()
     set(VORTELLINE_JUCE_DIR "${fetched_tree}" CACHE PATH "Path to a JUCE 8 source tree" FORCE)
+    set(VORTELLINE_FETCHED_JUCE_DIR "${fetched_tree}" CACHE INTERNAL "The JUCE tree scripts/fetch-juce.sh gave")
 endif()
 
 if(NOT EXISTS "${VORTELLINE_JUCE_DIR}/modules/juce_audio_processors/juce_audio_processors.h")
@@ -45,6 +49,18 @@ string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" juce_tree_version "${juce_project_
 if(NOT juce_tree_version MATCHES "^8\\.")
     message(FATAL_ERROR "Vortelline needs JUCE 8; '${VORTELLINE_JUCE_DIR}' holds JUCE '${juce_tree_version}'. "
                         "Point the build at JUCE 8 with -DVORTELLINE_JUCE_DIR=/path/to/JUCE.")
+endif()
+
+# The plug-in keeps its bypass outside its parameter list; without this patch
+# the VST3 wrapper would publish that bypass under a new ID and leave it out of
+# saved projects, so a tree of one's own must carry it too.
+set(vortelline_bypass_patch "vst3-bypass-outside-the-parameter-list.patch")
+file(STRINGS "${VORTELLINE_JUCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+     vortelline_bypass_patch_line REGEX "processor provides a bypass that it keeps outside its parameter list")
+if(NOT vortelline_bypass_patch_line)
+    message(FATAL_ERROR "The JUCE tree '${VORTELLINE_JUCE_DIR}' lacks cmake/juce-patches/${vortelline_bypass_patch}, "
+                        "which every build of the plug-in needs: apply it with "
+                        "'git -C <JUCE tree> apply <this project>/cmake/juce-patches/${vortelline_bypass_patch}'.")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

@@ -8,12 +8,20 @@ namespace
 {
 constexpr int knobSize = 77;
 constexpr double knobHalfSize = 38.5;
-constexpr int textBoxWidth = 80;
-constexpr int textBoxHeight = 20;
 
 const juce::Rectangle<int> colorSwitchBounds { 140, 325, 33, 33 };
 const juce::Rectangle<float> switchUpArea { 134.0f, 320.0f, 26.0f, 35.0f };
 const juce::Rectangle<float> switchDownArea { 132.0f, 333.0f, 28.0f, 28.0f };
+
+// The footswitch and its LED as the panel picture draws them (1205 x 1430),
+// in editor pixels: the picture is drawn at about a third of its size.
+constexpr float panelToEditorX = 401.0f / 1205.0f;
+constexpr float panelToEditorY = 477.0f / 1430.0f;
+const juce::Rectangle<int> footswitchBounds { 271, 303, 61, 61 };
+const juce::Point<float> footswitchCentre { 905.0f * panelToEditorX, 1000.0f * panelToEditorY };
+// The square the artwork program cuts the dark LED from, around the LED.
+const juce::Rectangle<float> ledDarkArea { 785.0f * panelToEditorX, 700.0f * panelToEditorY,
+                                           240.0f * panelToEditorX, 240.0f * panelToEditorY };
 
 struct KnobCentre
 {
@@ -24,12 +32,38 @@ constexpr KnobCentre rateCentre { 343, 114 };
 constexpr KnobCentre phaserDepthCentre { 93, 166 };
 constexpr KnobCentre chorusDepthCentre { 100, 263 };
 
+// Readouts sit beside their controls on bare panel, clear of every caption.
+const juce::Point<int> rateReadoutCentre { 262, 114 };
+const juce::Point<int> phaserDepthReadoutCentre { 172, 166 };
+const juce::Point<int> chorusDepthReadoutCentre { 179, 263 };
+const juce::Point<int> colorReadoutCentre { 88, 342 };
+const juce::Point<int> footswitchReadoutCentre { 302, 382 };
+constexpr int problemLineOffset = ValueReadout::height + 4;
+
+// The keyboard focus mark: a ring just outside a knob's body, around the
+// switch's mounting and the footswitch.
+constexpr float knobMarkRadius = 28.0f;
+const juce::Point<float> colorMarkCentre { 152.0f, 343.0f };
+constexpr float colorMarkRadius = 26.0f;
+constexpr float footswitchMarkRadius = 34.0f;
+constexpr float markThickness = 2.0f;
+
+constexpr double switchThreshold = 0.5;
+
 void drawWhole (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     if (image.isValid())
         g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
 }
+
+juce::Point<float> centreOf (const juce::Component& knob)
+{
+    return knob.getBounds().toFloat().getCentre();
+}
 } // namespace
+
+const juce::String VortellineAudioProcessorEditor::typeValueItemText { "Type a value..." };
+const juce::String VortellineAudioProcessorEditor::resetItemText { "Reset to default" };
 
 VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioProcessor& owner,
                                                                 juce::AudioProcessorValueTreeState& state)
@@ -37,23 +71,45 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
       audioProcessor (owner),
       valueTreeState (state)
 {
+    setTitle (owner.getName());
+
     setupKnob (rateKnob, rateCentre.x, rateCentre.y);
     setupKnob (phaserDepthKnob, phaserDepthCentre.x, phaserDepthCentre.y);
     setupKnob (chorusDepthKnob, chorusDepthCentre.x, chorusDepthCentre.y);
-
-    colorSwitch.setClickingTogglesState (true);
-    colorSwitch.setBounds (colorSwitchBounds);
-    addAndMakeVisible (colorSwitch);
-    colorSwitch.onClick = [this] { repaint(); };
+    setupSwitch (colorSwitch, colorSwitchBounds);
+    setupSwitch (footswitch, footswitchBounds);
 
     rateAttachment = std::make_unique<SliderAttachment> (valueTreeState, rateParamId, rateKnob);
     phaserDepthAttachment = std::make_unique<SliderAttachment> (valueTreeState, phaserDepthParamId, phaserDepthKnob);
     chorusDepthAttachment = std::make_unique<SliderAttachment> (valueTreeState, chorusDepthParamId, chorusDepthKnob);
     colorAttachment = std::make_unique<ButtonAttachment> (valueTreeState, colorParamId, colorSwitch);
+    bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*owner.getBypassParameter(), footswitch);
+
+    // After the attachments, which give the knobs the parameters' own texts.
+    rateKnob.setReadoutFormat (ReadoutFormat::rate());
+    phaserDepthKnob.setReadoutFormat (ReadoutFormat::phaserDepth());
+    chorusDepthKnob.setReadoutFormat (ReadoutFormat::chorusDepth());
+
+    connectControl (rateKnob, valueTreeState.getParameter (rateParamId), rateReadoutCentre, centreOf (rateKnob), knobMarkRadius);
+    connectControl (phaserDepthKnob, valueTreeState.getParameter (phaserDepthParamId), phaserDepthReadoutCentre,
+                    centreOf (phaserDepthKnob), knobMarkRadius);
+    connectControl (chorusDepthKnob, valueTreeState.getParameter (chorusDepthParamId), chorusDepthReadoutCentre,
+                    centreOf (chorusDepthKnob), knobMarkRadius);
+    connectControl (colorSwitch, valueTreeState.getParameter (colorParamId), colorReadoutCentre, colorMarkCentre, colorMarkRadius);
+    connectControl (footswitch, owner.getBypassParameter(), footswitchReadoutCentre, footswitchCentre, footswitchMarkRadius);
+
+    addChildComponent (readout);
+    addChildComponent (valueEntry);
+    valueEntry.onClose = [this]
+    {
+        entryControl = nullptr;
+        refreshReadout();
+    };
 
     switchUpImage = juce::ImageCache::getFromMemory (BinaryData::ToggleSwitchUp_png, BinaryData::ToggleSwitchUp_pngSize);
     switchDownImage = juce::ImageCache::getFromMemory (BinaryData::ToggleSwitchDown_png, BinaryData::ToggleSwitchDown_pngSize);
     backgroundImage = juce::ImageCache::getFromMemory (BinaryData::VortellineGUI_png, BinaryData::VortellineGUI_pngSize);
+    ledDarkImage = juce::ImageCache::getFromMemory (BinaryData::LedDark_png, BinaryData::LedDark_pngSize);
 
     setLookAndFeel (&myLookAndFeel);
     setSize (editorWidth, editorHeight);
@@ -66,10 +122,62 @@ VortellineAudioProcessorEditor::~VortellineAudioProcessorEditor()
 
 void VortellineAudioProcessorEditor::setupKnob (juce::Slider& knob, int centreX, int centreY)
 {
-    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, textBoxWidth, textBoxHeight);
     addAndMakeVisible (knob);
     knob.setBounds ((int) (centreX - knobHalfSize), (int) (centreY - knobHalfSize), knobSize, knobSize);
+}
+
+void VortellineAudioProcessorEditor::setupSwitch (PedalSwitch& pedalSwitch, juce::Rectangle<int> bounds)
+{
+    pedalSwitch.setBounds (bounds);
+    addAndMakeVisible (pedalSwitch);
+}
+
+void VortellineAudioProcessorEditor::connectControl (juce::Component& control, juce::AudioProcessorParameter* parameter,
+                                                     juce::Point<int> readoutCentre, juce::Point<float> markCentre,
+                                                     float markRadius)
+{
+    places.push_back ({ &control, parameter, readoutCentre, markCentre, markRadius });
+
+    const auto onHover = [this, &control] (bool hovering) { setHovered (control, hovering); };
+    const auto onMenu = [this, &control] { showContextMenu (control); };
+
+    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
+    {
+        knob->onHoverChange = onHover;
+        knob->onContextMenuRequest = onMenu;
+        knob->onValueChange = [this] { refreshReadout(); };
+    }
+    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
+    {
+        pedalSwitch->onHoverChange = onHover;
+        pedalSwitch->onContextMenuRequest = onMenu;
+
+        // Host changes reach the switch too: the picture of its position and
+        // its readout follow whoever moved it.
+        pedalSwitch->onClick = [this]
+        {
+            refreshReadout();
+            repaint();
+        };
+    }
+}
+
+const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::placeOf (const juce::Component* control) const
+{
+    for (const auto& place : places)
+        if (place.control == control)
+            return &place;
+
+    return nullptr;
+}
+
+const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::focusedPlace() const
+{
+    for (const auto& place : places)
+        if (place.control->hasKeyboardFocus (false))
+            return &place;
+
+    return nullptr;
 }
 
 void VortellineAudioProcessorEditor::paint (juce::Graphics& g)
@@ -81,8 +189,195 @@ void VortellineAudioProcessorEditor::paint (juce::Graphics& g)
         drawWhole (g, switchUpImage, switchUpArea);
     else
         drawWhole (g, switchDownImage, switchDownArea);
+
+    // The panel shows the LED lit; bypassed, the dark one covers it.
+    if (footswitch.getToggleState())
+        drawWhole (g, ledDarkImage, ledDarkArea);
+}
+
+void VortellineAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    const auto* place = focusMarkShown ? focusedPlace() : nullptr;
+
+    if (place == nullptr)
+        return;
+
+    g.setColour (ValueReadout::plateColour);
+    g.drawEllipse (juce::Rectangle<float> (2.0f * place->markRadius, 2.0f * place->markRadius).withCentre (place->markCentre),
+                   markThickness);
 }
 
 void VortellineAudioProcessorEditor::resized()
 {
+}
+
+// Tab and Shift+Tab go round the controls; keys a control takes for itself
+// (arrows on a knob, Space on a switch) never get here.
+bool VortellineAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
+        return false;
+
+    moveFocus (key.getModifiers().isShiftDown() ? -1 : 1);
+    return true;
+}
+
+void VortellineAudioProcessorEditor::moveFocus (int step)
+{
+    const auto count = (int) places.size();
+    const auto* current = focusedPlace();
+    const auto index = current == nullptr ? (step > 0 ? 0 : count - 1)
+                                          : ((int) (current - places.data()) + step + count) % count;
+    places[(size_t) index].control->grabKeyboardFocus();
+}
+
+// The mark shows where the keyboard works, once the keyboard has been used to
+// get there; a click puts the focus on a control without marking it.
+void VortellineAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    focusMarkShown = cause != focusChangedByMouseClick && focusedPlace() != nullptr;
+    refreshReadout();
+    repaint();
+}
+
+juce::PopupMenu VortellineAudioProcessorEditor::createContextMenu (juce::Component& control)
+{
+    const auto* place = placeOf (&control);
+    jassert (place != nullptr);
+
+    juce::PopupMenu menu;
+
+    if (auto* host = getHostContext())
+        if (auto hostMenu = host->getContextMenuForParameter (place->parameter))
+            menu = hostMenu->getEquivalentPopupMenu();
+
+    if (menu.getNumItems() > 0)
+        menu.addSeparator();
+
+    const juce::Component::SafePointer<juce::Component> target (&control);
+    const juce::Component::SafePointer<VortellineAudioProcessorEditor> editor (this);
+    auto* parameter = place->parameter;
+
+    menu.addItem (typeValueItemText, [editor, target]
+    {
+        if (editor != nullptr && target != nullptr)
+            editor->openValueEntry (*target);
+    });
+    menu.addItem (resetItemText, [target, parameter]
+    {
+        if (target != nullptr)
+            resetToDefault (*target, *parameter);
+    });
+    return menu;
+}
+
+void VortellineAudioProcessorEditor::showContextMenu (juce::Component& control)
+{
+    createContextMenu (control).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+}
+
+void VortellineAudioProcessorEditor::openValueEntry (juce::Component& control)
+{
+    const auto* place = placeOf (&control);
+    entryControl = &control;
+    entryProblem.clear();
+    valueEntry.onSubmit = [this, &control] (const juce::String& text) { return submitTypedValue (control, text); };
+    valueEntry.open (valueTextOf (control), place->readoutCentre);
+    refreshReadout();
+}
+
+// The text is read in the units the readout shows; the control then moves as
+// if turned there, so the host gets one complete gesture and the knob's range
+// and steps apply. Text that is not a value changes nothing and says so.
+bool VortellineAudioProcessorEditor::submitTypedValue (juce::Component& control, const juce::String& text)
+{
+    std::optional<double> value;
+
+    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
+    {
+        value = knob->getReadoutFormat().fromText (text);
+
+        if (value.has_value())
+            knob->setValueAsGesture (*value);
+    }
+    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
+    {
+        value = pedalSwitch->getReadoutFormat().fromText (text);
+
+        if (value.has_value())
+            pedalSwitch->setToggleState (*value >= switchThreshold, juce::sendNotificationSync);
+    }
+
+    entryProblem = value.has_value() ? juce::String() : "\"" + text.trim() + "\" is not a value";
+    refreshReadout();
+    return value.has_value();
+}
+
+void VortellineAudioProcessorEditor::resetToDefault (juce::Component& control, const juce::AudioProcessorParameter& parameter)
+{
+    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
+        knob->setValueAsGesture (knob->getDoubleClickReturnValue());
+    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
+        pedalSwitch->setToggleState (parameter.getDefaultValue() >= switchThreshold, juce::sendNotificationSync);
+}
+
+juce::String VortellineAudioProcessorEditor::valueTextOf (const juce::Component& control)
+{
+    if (auto* knob = dynamic_cast<const PedalKnob*> (&control))
+        return knob->getReadoutFormat().toText (knob->getValue());
+
+    if (auto* pedalSwitch = dynamic_cast<const PedalSwitch*> (&control))
+        return pedalSwitch->getReadoutFormat().toText (pedalSwitch->getToggleState() ? 1.0 : 0.0);
+
+    return {};
+}
+
+void VortellineAudioProcessorEditor::setHovered (juce::Component& control, bool hovering)
+{
+    if (hovering)
+        hoveredControl = &control;
+    else if (hoveredControl == &control)
+        hoveredControl = nullptr;
+
+    refreshReadout();
+}
+
+// The field being typed in comes first, then the control under the pointer
+// (which keeps it while dragged), then the one the keyboard went to.
+juce::Component* VortellineAudioProcessorEditor::controlForReadout() const
+{
+    if (entryControl != nullptr)
+        return entryControl;
+
+    if (hoveredControl != nullptr)
+        return hoveredControl;
+
+    const auto* focused = focusMarkShown ? focusedPlace() : nullptr;
+    return focused != nullptr ? focused->control : nullptr;
+}
+
+void VortellineAudioProcessorEditor::refreshReadout()
+{
+    const auto* control = controlForReadout();
+    const auto* place = placeOf (control);
+
+    if (place == nullptr)
+    {
+        readout.setVisible (false);
+        return;
+    }
+
+    // While the field is open it stands where the readout goes; a problem
+    // with what was typed shows just below it.
+    if (entryControl != nullptr)
+    {
+        if (entryProblem.isEmpty())
+            readout.setVisible (false);
+        else
+            readout.show (entryProblem, place->readoutCentre.translated (0, problemLineOffset));
+
+        return;
+    }
+
+    readout.show (valueTextOf (*control), place->readoutCentre);
 }

@@ -10,4 +10,7 @@ const juce::String rateParamId { "RT" };
 const juce::String phaserDepthParamId { "PD" };
 const juce::String chorusDepthParamId { "CD" };
 const juce::String colorParamId { "CLR" };
+
+// The bypass is published to hosts but kept out of the saved settings.
+const juce::String bypassParamId { "byps" };
 } // namespace

@@ -20,12 +20,16 @@ constexpr float depthMin = 0.0f, linearSkew = 1.0f;
 constexpr float phaserDepthMax = 2000.0f, phaserDepthInterval = 1.0f, phaserDepthDefault = 2000.0f;
 constexpr float chorusDepthMax = 0.04f, chorusDepthInterval = 0.00001f, chorusDepthDefault = 0.005f;
 constexpr bool colorDefault = false;
+constexpr bool bypassDefault = false;
+const juce::String bypassName { "Bypass" };
 constexpr float boolThreshold = 0.5f;
 constexpr int parameterVersionHint = 0;
 } // namespace
 
 VortellineAudioProcessor::VortellineAudioProcessor()
     : parameters (*this, nullptr, stateTreeType, createParameterLayout()),
+      bypass (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParamId, parameterVersionHint },
+                                                          bypassName, bypassDefault)),
       lfo ((double) rateDefault),
       depth ((double) phaserDepthDefault, (double) chorusDepthDefault),
       rateTarget ((double) rateDefault),
@@ -156,6 +160,12 @@ void VortellineAudioProcessor::processBlock (juce::AudioBuffer<float>& block, ju
     const auto capacity = phaserModulation.getNumSamples();
 
     silenceOutputsWithoutInput (block);
+
+    // Bypassed, the input passes as it is and the engine stands still, as it
+    // always has under a host's own bypass.
+    if (bypass->get())
+        return;
+
     takeUpSmootherTargets();
 
     // A host that calls before preparing, or after releasing, gets silence.
@@ -199,6 +209,11 @@ void VortellineAudioProcessor::processPreparedSize (juce::AudioBuffer<float>& bl
 juce::AudioProcessorEditor* VortellineAudioProcessor::createEditor()
 {
     return new VortellineAudioProcessorEditor (*this, parameters);
+}
+
+juce::AudioParameterBool* VortellineAudioProcessor::getBypassParameter() const
+{
+    return bypass.get();
 }
 
 bool VortellineAudioProcessor::hasEditor() const { return true; }

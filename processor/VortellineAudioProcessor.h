@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 
 class VortellineAudioProcessor : public juce::AudioProcessor,
                                  private juce::AudioProcessorValueTreeState::Listener
@@ -26,6 +27,8 @@ public:
 
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
+
+    juce::AudioParameterBool* getBypassParameter() const override;
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
@@ -63,6 +66,11 @@ private:
     void processPreparedSize (juce::AudioBuffer<float>& block) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
+
+    // The bypass hosts see, and the pedal's footswitch. It stays out of
+    // `parameters`, so the state chunk holds only the four settings; the VST3
+    // wrapper keeps it in its own trailer, where it always was.
+    const std::unique_ptr<juce::AudioParameterBool> bypass;
     juce::AudioBuffer<double> phaserModulation;
     juce::AudioBuffer<double> chorusModulation;
     DryWetStage phaserDryWet { blendGain };

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the editor's three pictures: the pedal panel and the two positions
-of the Color switch lever.
+"""Draws the editor's pictures: the pedal panel with its LED lit, the two
+positions of the Color switch lever, and the LED dark, cut from the same
+panel drawn with the LED off.
 
 The editor is 401 x 477 pixels; the artwork is drawn at three times that
 (1205 x 1430) and scaled down when painted. Positions below are in editor
@@ -33,6 +34,13 @@ KNOBS = {  # pointer centres in editor pixels
 KNOB_BODY_RADIUS = 74  # panel pixels
 SWITCH_CENTRE = (152, 343)  # editor pixels
 SWITCH_MOUNT_DIAMETER = 46  # editor pixels
+LED_CENTRE = (905, 820)  # panel pixels
+FOOTSWITCH_CENTRE = (905, 1000)  # panel pixels
+# The dark LED is a square of the panel around the LED, opaque out to where the
+# lit LED's glow ends and fading into the panel beyond, so no edge shows.
+# The editor draws it over the same panel pixels (LedDark.png's place there).
+LED_PATCH_HALF_SIZE = 120  # panel pixels
+LED_PATCH_OPAQUE_RADIUS = 96  # panel pixels; the glow ends at about 92
 
 ROTARY_START = 1.2 * math.pi
 ROTARY_END = 2.8 * math.pi
@@ -164,15 +172,18 @@ def switch_mount(img, centre, diameter):
     d.ellipse([cx - rh, cy - rh, cx + rh, cy + rh], fill=(40, 38, 46))
 
 
-def led(img, x, y):
+def led(img, x, y, lit=True):
+    """The effect LED in its bezel: lit with a glow on the panel, or dark."""
     cx, cy, r = x * SS, y * SS, 16 * SS
-    glow = Image.new("L", img.size, 0)
-    ImageDraw.Draw(glow).ellipse([cx - 3 * r, cy - 3 * r, cx + 3 * r, cy + 3 * r], fill=90)
-    img.paste(Image.new("RGB", img.size, (255, 60, 90)), (0, 0), glow.filter(ImageFilter.GaussianBlur(18 * SS)))
+    if lit:
+        glow = Image.new("L", img.size, 0)
+        ImageDraw.Draw(glow).ellipse([cx - 3 * r, cy - 3 * r, cx + 3 * r, cy + 3 * r], fill=90)
+        img.paste(Image.new("RGB", img.size, (255, 60, 90)), (0, 0), glow.filter(ImageFilter.GaussianBlur(18 * SS)))
+    lens, highlight = ((220, 30, 60), (255, 170, 180)) if lit else ((74, 16, 30), (128, 82, 94))
     d = ImageDraw.Draw(img)
     d.ellipse([cx - r - 5 * SS, cy - r - 5 * SS, cx + r + 5 * SS, cy + r + 5 * SS], fill=(150, 148, 158))
-    d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(220, 30, 60))
-    d.ellipse([cx - r * 0.45, cy - r * 0.6, cx + r * 0.05, cy - r * 0.1], fill=(255, 170, 180))
+    d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=lens)
+    d.ellipse([cx - r * 0.45, cy - r * 0.6, cx + r * 0.05, cy - r * 0.1], fill=highlight)
 
 
 def footswitch(img, x, y):
@@ -208,7 +219,7 @@ def caption(d, centre, text, below=True):
     centred_text(d, (x, y + offset if below else y - offset), text.upper(), font(CAPTION_FONT, 40), CREAM, spacing=4)
 
 
-def draw_panel():
+def draw_panel(led_lit=True):
     img = enamel_panel()
     rounded_frame(img)
     d = ImageDraw.Draw(img)
@@ -222,8 +233,8 @@ def draw_panel():
 
     switch_centre = panel_point(SWITCH_CENTRE)
     switch_mount(img, switch_centre, SWITCH_MOUNT_DIAMETER * SX)
-    led(img, 905, 820)
-    footswitch(img, 905, 1000)
+    led(img, *LED_CENTRE, lit=led_lit)
+    footswitch(img, *FOOTSWITCH_CENTRE)
 
     d = ImageDraw.Draw(img)
     for name, centre in knob_centres.items():
@@ -241,6 +252,17 @@ def draw_panel():
     centred_text(d, (PANEL_W / 2, 222), "PHASE  \u00b7  CHORUS", font(SMALL_FONT, 30), (200, 180, 230), spacing=3)
 
     return img.resize((PANEL_W, PANEL_H), Image.LANCZOS)
+
+
+def dark_led_patch():
+    """The square around the LED from the panel drawn with the LED dark, its
+    alpha fading out between the opaque radius and the square's edge."""
+    x, y, h = LED_CENTRE[0], LED_CENTRE[1], LED_PATCH_HALF_SIZE
+    patch = draw_panel(led_lit=False).crop((x - h, y - h, x + h, y + h)).convert("RGBA")
+    distance = radial((2 * h, 2 * h), (h - 0.5, h - 0.5), 1.0)
+    fade = (h - distance) / (h - LED_PATCH_OPAQUE_RADIUS)
+    patch.putalpha(Image.fromarray((np.clip(fade, 0.0, 1.0) * 255).round().astype(np.uint8), "L"))
+    return patch
 
 
 def lever(size, pivot, tip, ball_radius, bat_width):
@@ -282,6 +304,7 @@ def main():
         os.path.join(OUT, "ToggleSwitchUp.png"), optimize=True)
     lever((86, 86), pivot=(61, 31), tip=(55, 62), ball_radius=14, bat_width=16).save(
         os.path.join(OUT, "ToggleSwitchDown.png"), optimize=True)
+    dark_led_patch().save(os.path.join(OUT, "LedDark.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,8 @@
-#include "editor/VortellineAudioProcessorEditor.h"
+#include "EditorFixture.h"
 #include "processor/ParameterIds.h"
-#include "support/ParameterHelpers.h"
 #include "support/VortellineAudioProcessorProbe.h"
 
 #include "BinaryData.h"
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -22,81 +19,12 @@ const juce::Point<int> downLeverTip { 150, 353 };
 // Places no control draws on.
 const juce::Point<int> plainPanelPoints[] { { 200, 450 }, { 20, 20 }, { 250, 300 }, { 380, 400 }, { 200, 60 } };
 
-struct EditorFixture : public testing::Test
-{
-    // Opens the editor as a host does, which shows it in its own window.
-    std::unique_ptr<VortellineAudioProcessorEditor> openEditor()
-    {
-        std::unique_ptr<VortellineAudioProcessorEditor> editor (
-            dynamic_cast<VortellineAudioProcessorEditor*> (processor.createEditor()));
-
-        if (editor != nullptr)
-            editor->setVisible (true);
-
-        return editor;
-    }
-
-    static juce::Image render (juce::Component& editor)
-    {
-        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    }
-
-    // The panel picture alone, drawn the way the editor draws it.
-    static juce::Image panelOnly()
-    {
-        juce::Image image (juce::Image::ARGB, VortellineAudioProcessorEditor::editorWidth,
-                           VortellineAudioProcessorEditor::editorHeight, true);
-        juce::Graphics g (image);
-        const auto panel = juce::ImageCache::getFromMemory (BinaryData::VortellineGUI_png, BinaryData::VortellineGUI_pngSize);
-        g.drawImage (panel, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-        return image;
-    }
-
-    static bool isWhite (juce::Colour colour)
-    {
-        // The pointer is anti-aliased: a pixel it crosses is mostly white.
-        return colour.getRed() > 150 && colour.getGreen() > 150 && colour.getBlue() > 150;
-    }
-
-    static juce::Point<float> alongPointer (float angle, float distance)
-    {
-        return ratePointerCentre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * distance;
-    }
-
-    VortellineAudioProcessor processor;
-};
-
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, int clicks = 1)
-{
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    return { source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f,
-             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-             &component, &component, now, position, now, clicks, false };
-}
-
-void clickAt (juce::Component& editor, juce::Point<int> editorPosition)
-{
-    auto* target = editor.getComponentAt (editorPosition);
-    ASSERT_NE (target, nullptr);
-    const auto local = target->getLocalPoint (&editor, editorPosition).toFloat();
-    target->mouseDown (mouseEventAt (*target, local));
-    target->mouseUp (mouseEventAt (*target, local));
-}
-
-class GestureCounter : public juce::AudioProcessorListener
-{
-public:
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins[index]++; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends[index]++; }
-
-    std::map<int, int> begins, ends;
-};
-
 constexpr int colorIndex = 3;
+
+juce::Point<float> alongPointer (float angle, float distance)
+{
+    return ratePointerCentre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * distance;
+}
 } // namespace
 
 TEST_F (EditorFixture, FixedSizeThatTheHostCannotChange)

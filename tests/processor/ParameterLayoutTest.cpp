@@ -143,7 +143,6 @@ TEST (ProcessorIdentity, FixedAnswers)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
     EXPECT_EQ (processor.getLatencySamples(), 0);
-    EXPECT_EQ (processor.getBypassParameter(), nullptr);
 }
 
 TEST (ProcessorIdentity, OneNamedProgramThatCannotChange)

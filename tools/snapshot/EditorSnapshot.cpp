@@ -1,7 +1,11 @@
 // Renders the plug-in's window off-screen to a PNG, with chosen settings.
 //
 // Usage: vortelline-snapshot OUTPUT.png [--rate HZ] [--phaser-depth HZ]
-//                            [--chorus-depth SECONDS] [--color on|off] [--scale N]
+//                            [--chorus-depth SECONDS] [--color on|off]
+//                            [--bypass on|off] [--readout CONTROL] [--scale N]
+//
+// --readout shows the value beside a control (rate, phaser-depth,
+// chorus-depth, color or bypass), as when the pointer rests on it.
 
 #include "processor/ParameterIds.h"
 #include "processor/VortellineAudioProcessor.h"
@@ -26,8 +30,26 @@ bool setParameter (VortellineAudioProcessor& processor, const juce::String& id, 
 int usage()
 {
     std::cerr << "usage: vortelline-snapshot OUTPUT.png [--rate HZ] [--phaser-depth HZ] "
-                 "[--chorus-depth SECONDS] [--color on|off] [--scale N]\n";
+                 "[--chorus-depth SECONDS] [--color on|off] [--bypass on|off] "
+                 "[--readout rate|phaser-depth|chorus-depth|color|bypass] [--scale N]\n";
     return 2;
+}
+
+// A point on each control of the window, to rest the pointer on.
+const std::map<juce::String, juce::Point<int>> controlPoints {
+    { "rate", { 342, 113 } }, { "phaser-depth", { 92, 165 } }, { "chorus-depth", { 99, 262 } },
+    { "color", { 156, 341 } }, { "bypass", { 301, 333 } },
+};
+
+void restPointerOn (juce::Component& editor, juce::Point<int> point)
+{
+    auto* control = editor.getComponentAt (point);
+    const auto local = control->getLocalPoint (&editor, point).toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    control->mouseEnter ({ juce::Desktop::getInstance().getMainMouseSource(), local, {}, 1.0f,
+                           juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                           juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                           control, control, now, local, now, 0, false });
 }
 } // namespace
 
@@ -37,6 +59,7 @@ int main (int argc, char** argv)
     VortellineAudioProcessor processor;
     juce::File output;
     float scale = 1.0f;
+    juce::String readoutControl;
 
     const std::map<juce::String, juce::String> options {
         { "--rate", rateParamId }, { "--phaser-depth", phaserDepthParamId },
@@ -49,6 +72,17 @@ int main (int argc, char** argv)
 
         if (argument == "--scale" && i + 1 < argc)
             scale = juce::String (argv[++i]).getFloatValue();
+        else if (argument == "--bypass" && i + 1 < argc)
+        {
+            const juce::String state (argv[++i]);
+
+            if (state != "on" && state != "off")
+                return usage();
+
+            processor.getBypassParameter()->setValueNotifyingHost (state == "on" ? 1.0f : 0.0f);
+        }
+        else if (argument == "--readout" && i + 1 < argc && controlPoints.count (argv[i + 1]) > 0)
+            readoutControl = argv[++i];
         else if (options.count (argument) > 0 && i + 1 < argc)
         {
             if (! setParameter (processor, options.at (argument), argv[++i]))
@@ -68,6 +102,10 @@ int main (int argc, char** argv)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setVisible (true);
+
+    if (readoutControl.isNotEmpty())
+        restPointerOn (*editor, controlPoints.at (readoutControl));
+
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
 
     output.deleteFile();
