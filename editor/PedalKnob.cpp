@@ -114,3 +114,19 @@ void PedalKnob::moveByProportion (double step)
     if (! juce::exactlyEqual (proportion, current))
         setValueAsGesture (proportionOfLengthToValue (proportion));
 }
+
+void PedalKnob::focusGained (FocusChangeType cause)
+{
+    Slider::focusGained (cause);
+
+    if (onFocusChange != nullptr)
+        onFocusChange (cause);
+}
+
+void PedalKnob::focusLost (FocusChangeType cause)
+{
+    Slider::focusLost (cause);
+
+    if (onFocusChange != nullptr)
+        onFocusChange (cause);
+}

@@ -64,3 +64,19 @@ void PedalSwitch::hoverChanged (bool hovering)
     if (onHoverChange != nullptr)
         onHoverChange (hovering);
 }
+
+void PedalSwitch::focusGained (FocusChangeType cause)
+{
+    ToggleButton::focusGained (cause);
+
+    if (onFocusChange != nullptr)
+        onFocusChange (cause);
+}
+
+void PedalSwitch::focusLost (FocusChangeType cause)
+{
+    ToggleButton::focusLost (cause);
+
+    if (onFocusChange != nullptr)
+        onFocusChange (cause);
+}

@@ -19,6 +19,8 @@ public:
     std::function<void()> onContextMenuRequest;
     // Told true when the pointer comes over the control, false when it leaves.
     std::function<void (bool)> onHoverChange;
+    // Told when the control gains or loses the keyboard focus, and how.
+    std::function<void (FocusChangeType)> onFocusChange;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -26,6 +28,8 @@ public:
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
 
 private:
     void hoverChanged (bool hovering);

@@ -117,6 +117,9 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
 
 VortellineAudioProcessorEditor::~VortellineAudioProcessorEditor()
 {
+    // A focused control would otherwise hand the focus to a sibling while the
+    // framework takes the children away, and tell this half-gone editor.
+    giveAwayKeyboardFocus();
     setLookAndFeel (nullptr);
 }
 
@@ -140,17 +143,20 @@ void VortellineAudioProcessorEditor::connectControl (juce::Component& control, j
 
     const auto onHover = [this, &control] (bool hovering) { setHovered (control, hovering); };
     const auto onMenu = [this, &control] { showContextMenu (control); };
+    const auto onFocus = [this] (FocusChangeType cause) { keyboardFocusChanged (cause); };
 
     if (auto* knob = dynamic_cast<PedalKnob*> (&control))
     {
         knob->onHoverChange = onHover;
         knob->onContextMenuRequest = onMenu;
+        knob->onFocusChange = onFocus;
         knob->onValueChange = [this] { refreshReadout(); };
     }
     else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
     {
         pedalSwitch->onHoverChange = onHover;
         pedalSwitch->onContextMenuRequest = onMenu;
+        pedalSwitch->onFocusChange = onFocus;
 
         // Host changes reach the switch too: the picture of its position and
         // its readout follow whoever moved it.
@@ -233,7 +239,7 @@ void VortellineAudioProcessorEditor::moveFocus (int step)
 
 // The mark shows where the keyboard works, once the keyboard has been used to
 // get there; a click puts the focus on a control without marking it.
-void VortellineAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType cause)
+void VortellineAudioProcessorEditor::keyboardFocusChanged (FocusChangeType cause)
 {
     focusMarkShown = cause != focusChangedByMouseClick && focusedPlace() != nullptr;
     refreshReadout();

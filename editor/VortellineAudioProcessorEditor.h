@@ -32,7 +32,6 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     // The menu a right-click on one of the controls opens.
     juce::PopupMenu createContextMenu (juce::Component& control);
@@ -69,6 +68,7 @@ private:
     juce::Component* controlForReadout() const;
     void refreshReadout();
     void moveFocus (int step);
+    void keyboardFocusChanged (FocusChangeType cause);
 
     VortellineAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;

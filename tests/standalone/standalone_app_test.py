@@ -20,7 +20,7 @@ from PIL import Image
 from Xlib import X, Xatom, display as xdisplay, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from virtual_screen import mean_difference, start_virtual_screen, take_screenshot  # noqa: E402
+from virtual_screen import mean_difference, stand_in_for_window_manager, start_virtual_screen, take_screenshot  # noqa: E402
 
 SCREEN = "800x700x24"
 WINDOW_TITLE = "Vortelline"
@@ -189,14 +189,7 @@ class StandaloneApplicationTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.server, cls.display = start_virtual_screen(SCREEN)
-        # Stands for the desktop's window manager, which is there before any
-        # application: it has made the window protocol's names known, which
-        # an application only looks up, and it keeps the server from
-        # starting afresh whenever the last application leaves.
-        cls.connection = xdisplay.Display(cls.display)
-        for name in ("WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS"):
-            cls.connection.intern_atom(name)
-        cls.connection.sync()
+        cls.connection = stand_in_for_window_manager(cls.display)
 
     @classmethod
     def tearDownClass(cls):

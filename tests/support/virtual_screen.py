@@ -41,6 +41,30 @@ def start_virtual_screen(screen):
     raise RuntimeError("no free X display for a virtual screen")
 
 
+# The names a desktop's window manager has made known before any application
+# starts. Applications only look them up, and JUCE sets a window's properties
+# with what it finds, so on a bare virtual screen someone must stand for the
+# window manager (and keep the server from starting afresh whenever the last
+# application leaves) by holding a connection that has made them known.
+WINDOW_MANAGER_ATOMS = (
+    "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_CHANGE_STATE", "WM_STATE",
+    "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS",
+)
+
+
+def stand_in_for_window_manager(display):
+    """A connection to the display that has made the window manager's names
+    known; close it when the screen is no longer needed."""
+    from Xlib import display as xdisplay
+
+    connection = xdisplay.Display(display)
+    for name in WINDOW_MANAGER_ATOMS:
+        connection.intern_atom(name)
+    connection.sync()
+    return connection
+
+
 def take_screenshot(display):
     """The whole screen of the display."""
     dump = subprocess.run(["xwd", "-root", "-silent", "-display", display],
