@@ -4,6 +4,14 @@
 
 #include <iostream>
 
+namespace
+{
+// The pedal's state keeps the four settings only; hosts keep their bypass
+// themselves, and so does the application.
+const juce::String bypassedSetting { "pedalBypassed" };
+constexpr float switchedOnFrom = 0.5f;
+} // namespace
+
 VortellineStandaloneApplication::VortellineStandaloneApplication()
 {
     juce::PropertiesFile::Options options;
@@ -42,6 +50,7 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
 
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     window = std::make_unique<VortellineStandaloneWindow> (getApplicationName(), background, createPluginHolder());
+    restoreFootswitch();
     window->setVisible (true);
 
     if (auto* peer = window->getPeer())
@@ -53,7 +62,10 @@ void VortellineStandaloneApplication::shutdown()
     // Every way out comes through here: the close button, a quit signal, the
     // desktop session ending.
     if (window != nullptr)
+    {
         window->getPluginHolder()->savePluginState();
+        keepFootswitch();
+    }
 
     window = nullptr;
     quitSignals = nullptr;
@@ -88,6 +100,22 @@ std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::c
         openMidiDevicesAutomatically);
     holder->getMuteInputValue().setValue (true);
     return holder;
+}
+
+juce::AudioProcessorParameter& VortellineStandaloneApplication::footswitch() const
+{
+    return *window->getPluginHolder()->processor->getBypassParameter();
+}
+
+void VortellineStandaloneApplication::restoreFootswitch()
+{
+    const auto bypassed = settings.getUserSettings()->getBoolValue (bypassedSetting, false);
+    footswitch().setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
+void VortellineStandaloneApplication::keepFootswitch()
+{
+    settings.getUserSettings()->setValue (bypassedSetting, footswitch().getValue() >= switchedOnFrom);
 }
 
 START_JUCE_APPLICATION (VortellineStandaloneApplication)

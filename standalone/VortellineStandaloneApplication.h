@@ -7,8 +7,9 @@
 // VST3 carries, played through an audio device chosen in its window. The
 // input starts muted at every start, whatever the last run chose: the saved
 // device may be gone and the fallback be a laptop's microphone beside its
-// speakers. Device choice, pedal settings and window position are kept in
-// $XDG_CONFIG_HOME/Vortelline/Vortelline.settings (~/.config when unset).
+// speakers. Device choice, pedal settings (the footswitch too) and window
+// position are kept in $XDG_CONFIG_HOME/Vortelline/Vortelline.settings
+// (~/.config when unset).
 class VortellineStandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -29,6 +30,9 @@ private:
 
     static juce::File settingsFolder();
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
+    juce::AudioProcessorParameter& footswitch() const;
+    void restoreFootswitch();
+    void keepFootswitch();
 
     juce::ApplicationProperties settings;
     std::unique_ptr<QuitSignalWatcher> quitSignals;

@@ -17,7 +17,8 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from PIL import Image
-from Xlib import X, Xatom, display as xdisplay, protocol
+from Xlib import X, Xatom, protocol
+from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from virtual_screen import mean_difference, stand_in_for_window_manager, start_virtual_screen, take_screenshot  # noqa: E402
@@ -35,6 +36,12 @@ POLL_SECONDS = 0.1
 # difference per colour channel (0..255).
 LARGEST_MEAN_DIFFERENCE = 2.0
 SETTINGS_IN_DEFAULT_FOLDER = ".config/Vortelline/Vortelline.settings"
+# Points of the pedal, in its own pixels: the footswitch, and the LED that is
+# lit while the effect is on.
+FOOTSWITCH = (301, 333)
+LED = (301, 273)
+LIT_LED_LEAST_RED = 200
+DARK_LED_MOST_RED = 120
 
 # ALSA reads only the configuration named here, so that a sound card on the
 # machine running the tests changes nothing: none defines no device at all,
@@ -101,6 +108,7 @@ class Run:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.window = self.wait_for_window()
         self.bounds = None
+        self.pedal_origin = None
         self.screenshot = self.wait_for_pedal()
 
     def wait_for_window(self):
@@ -133,10 +141,36 @@ class Run:
             pedal = window.crop((frame, window.height - frame - EDITOR_SIZE[1], frame + EDITOR_SIZE[0], window.height - frame))
             difference = mean_difference(pedal, self.test.reference)
             if difference < LARGEST_MEAN_DIFFERENCE:
+                self.pedal_origin = (self.bounds[0] + frame, self.bounds[1] + window.height - frame - EDITOR_SIZE[1])
                 return window
             if time.monotonic() > deadline:
                 self.stop()
                 self.test.fail(f"the window does not show the pedal: mean difference {difference:.2f} of 255")
+            time.sleep(POLL_SECONDS)
+
+    def screen_point(self, pedal_point):
+        return self.pedal_origin[0] + pedal_point[0], self.pedal_origin[1] + pedal_point[1]
+
+    def click(self, pedal_point):
+        """A click of the first mouse button, as the pointer device makes it."""
+        x, y = self.screen_point(pedal_point)
+        xtest.fake_input(self.connection, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.connection, X.ButtonPress, 1)
+        xtest.fake_input(self.connection, X.ButtonRelease, 1)
+        self.connection.sync()
+
+    def led_red(self):
+        return take_screenshot(self.test.display).getpixel(self.screen_point(LED))[0]
+
+    def wait_for_led(self, lit):
+        deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
+        while True:
+            red = self.led_red()
+            if (red >= LIT_LED_LEAST_RED) if lit else (red <= DARK_LED_MOST_RED):
+                return
+            if time.monotonic() > deadline:
+                self.stop()
+                self.test.fail(f"the LED did not go {'on' if lit else 'off'}: red {red}")
             time.sleep(POLL_SECONDS)
 
     def height(self):
@@ -257,6 +291,21 @@ class StandaloneApplicationTest(unittest.TestCase):
         self.assertEqual(kept["shouldMuteInput"], "1")
         parameters = state_parameters(kept)
         self.assertEqual({name: parameters[name] for name in chosen}, chosen)
+
+    def test_footswitch_bypasses_the_pedal_and_the_next_run_keeps_it(self):
+        environment = self.environment(NULL_AUDIO_DEVICE)
+        settings_file = os.path.join(environment["HOME"], SETTINGS_IN_DEFAULT_FOLDER)
+        # The first run starts engaged; the second starts as the first left it.
+        for starts_engaged in (True, False):
+            with self.subTest(starts_engaged=starts_engaged):
+                run = Run(self, environment)
+                run.wait_for_led(lit=starts_engaged)
+                run.click(FOOTSWITCH)
+                run.wait_for_led(lit=not starts_engaged)
+                run.request_quit("close")
+                exit_code, errors = run.wait_for_exit()
+                self.assertEqual(exit_code, 0, errors)
+                self.assertEqual(read_settings(settings_file)["pedalBypassed"], "1" if starts_engaged else "0")
 
     def test_banner_shows_only_without_an_audio_device(self):
         without_device, without_errors = self.run_until_quit(self.environment(NO_AUDIO_DEVICE))
