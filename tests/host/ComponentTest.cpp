@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace Steinberg;
@@ -50,6 +52,12 @@ std::vector<float> sine (int32 numSamples)
     for (int32 i = 0; i < numSamples; ++i)
         samples[(size_t) i] = 0.5f * std::sin (0.1f * (float) i);
     return samples;
+}
+
+std::vector<char> readTestData (const std::string& name)
+{
+    std::ifstream stream (std::string (VORTELLINE_HOST_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    return { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
 }
 
 std::string trailerIdentifier (const std::vector<char>& block)
@@ -317,4 +325,42 @@ TEST_F (Component, OffersTheEditorViewOnly)
     EXPECT_EQ (size.getHeight(), 477);
     EXPECT_NE (editor->canResize(), kResultTrue);
     editor->release();
+}
+
+TEST_F (Component, StoredBlockIsByteForByteTheOneVersion1_0_0Stored)
+{
+    // Saved by the 1.0.0 bundle with Color on, Rate at a quarter of its
+    // travel and the host's bypass on: the chunk, then the wrapper's trailer
+    // with the bypass.
+    const auto stored = readTestData ("state-1.0.0-bypassed.bin");
+    ASSERT_EQ (trailerIdentifier (stored), "JUCEPrivateData");
+
+    // The type of the trailer's Bypass value (true, false), 25 bytes from the
+    // end: then the tree's child count, the trailer size and its name.
+    constexpr size_t bypassMarkerFromEnd = 25;
+    constexpr char trueMarker = 2, falseMarker = 3;
+    ASSERT_EQ (stored[stored.size() - bypassMarkerFromEnd], trueMarker);
+
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    source->controller().setParamNormalized (colorId, 1.0);
+    source->controller().setParamNormalized (bypassId, 1.0);
+    source->controller().setParamNormalized (2548, 0.25);
+    EXPECT_EQ (source->saveComponentState(), stored);
+
+    for (const auto bypassed : { 1.0, 0.0 })
+    {
+        auto restored = createPlugin();
+        ASSERT_NE (restored, nullptr);
+        restored->controller().setParamNormalized (bypassId, 1.0 - bypassed);
+        auto block = stored;
+
+        if (bypassed == 0.0)
+            block[block.size() - bypassMarkerFromEnd] = falseMarker;
+
+        ASSERT_TRUE (restored->loadComponentState (block));
+        EXPECT_EQ (restored->controller().getParamNormalized (bypassId), bypassed);
+        EXPECT_EQ (restored->controller().getParamNormalized (colorId), 1.0);
+        EXPECT_EQ (restored->controller().getParamNormalized (2548), 0.25);
+    }
 }
