@@ -83,7 +83,7 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
     phaserDepthAttachment = std::make_unique<SliderAttachment> (valueTreeState, phaserDepthParamId, phaserDepthKnob);
     chorusDepthAttachment = std::make_unique<SliderAttachment> (valueTreeState, chorusDepthParamId, chorusDepthKnob);
     colorAttachment = std::make_unique<ButtonAttachment> (valueTreeState, colorParamId, colorSwitch);
-    bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*owner.getBypassParameter(), footswitch);
+    bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*audioProcessor.getBypassParameter(), footswitch);
 
     // After the attachments, which give the knobs the parameters' own texts.
     rateKnob.setReadoutFormat (ReadoutFormat::rate());
@@ -96,7 +96,7 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
     connectControl (chorusDepthKnob, valueTreeState.getParameter (chorusDepthParamId), chorusDepthReadoutCentre,
                     centreOf (chorusDepthKnob), knobMarkRadius);
     connectControl (colorSwitch, valueTreeState.getParameter (colorParamId), colorReadoutCentre, colorMarkCentre, colorMarkRadius);
-    connectControl (footswitch, owner.getBypassParameter(), footswitchReadoutCentre, footswitchCentre, footswitchMarkRadius);
+    connectControl (footswitch, audioProcessor.getBypassParameter(), footswitchReadoutCentre, footswitchCentre, footswitchMarkRadius);
 
     addChildComponent (readout);
     addChildComponent (valueEntry);

@@ -23,9 +23,9 @@ inline __m128 loadPair (const float* pair) noexcept
     return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (pair));
 }
 
-inline void storePair (float* pair, __m128 lanes) noexcept
+inline void storePair (float* pair, __m128 frame) noexcept
 {
-    _mm_storel_pi (reinterpret_cast<__m64*> (pair), lanes);
+    _mm_storel_pi (reinterpret_cast<__m64*> (pair), frame);
 }
 
 inline __m128 gather (const float* left, const float* right) noexcept
@@ -33,27 +33,27 @@ inline __m128 gather (const float* left, const float* right) noexcept
     return _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
 }
 
-inline void scatter (float* left, float* right, __m128 lanes) noexcept
+inline void scatter (float* left, float* right, __m128 frame) noexcept
 {
-    _mm_store_ss (left, lanes);
-    _mm_store_ss (right, _mm_shuffle_ps (lanes, lanes, _MM_SHUFFLE (1, 1, 1, 1)));
+    _mm_store_ss (left, frame);
+    _mm_store_ss (right, _mm_shuffle_ps (frame, frame, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
-inline double left (__m128d lanes) noexcept { return _mm_cvtsd_f64 (lanes); }
-inline double right (__m128d lanes) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (lanes, lanes)); }
+inline double left (__m128d frame) noexcept { return _mm_cvtsd_f64 (frame); }
+inline double right (__m128d frame) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (frame, frame)); }
 
 // All bits set in each lane that holds neither an infinity nor a NaN, none
 // in the others: x - x is 0 for a finite x and NaN otherwise.
-inline __m128 finiteMask (__m128 lanes) noexcept
+inline __m128 finiteMask (__m128 frame) noexcept
 {
-    const auto zeroWhenFinite = _mm_sub_ps (lanes, lanes);
+    const auto zeroWhenFinite = _mm_sub_ps (frame, frame);
     return _mm_cmpord_ps (zeroWhenFinite, zeroWhenFinite);
 }
 
 // Bit i is set when lane i holds neither an infinity nor a NaN.
-inline int finiteLanes (__m128 lanes) noexcept
+inline int finiteLanes (__m128 frame) noexcept
 {
-    return _mm_movemask_ps (finiteMask (lanes)) & bothLanesMask;
+    return _mm_movemask_ps (finiteMask (frame)) & bothLanesMask;
 }
 } // namespace StereoLanes
 #endif
