@@ -27,15 +27,34 @@ void PedalKnob::setValueAsGesture (double newValue)
     setValue (newValue, juce::sendNotificationSync);
 }
 
+juce::String PedalKnob::shownValue() const
+{
+    return readoutFormat.toText (getValue());
+}
+
+// The knob's range and steps apply to a typed value as to a turned one.
+bool PedalKnob::takeTypedValue (const juce::String& text)
+{
+    const auto value = readoutFormat.fromText (text);
+
+    if (value.has_value())
+        setValueAsGesture (*value);
+
+    return value.has_value();
+}
+
+void PedalKnob::resetToDefaultOf (const juce::RangedAudioParameter& parameter)
+{
+    setValueAsGesture (parameter.convertFrom0to1 (parameter.getDefaultValue()));
+}
+
 void PedalKnob::mouseDown (const juce::MouseEvent& e)
 {
     contextClick = e.mods.isPopupMenu();
 
     if (contextClick)
     {
-        if (onContextMenuRequest != nullptr)
-            onContextMenuRequest();
-
+        contextMenuRequested();
         return;
     }
 
@@ -71,17 +90,13 @@ void PedalKnob::mouseDoubleClick (const juce::MouseEvent& e)
 void PedalKnob::mouseEnter (const juce::MouseEvent& e)
 {
     Slider::mouseEnter (e);
-
-    if (onHoverChange != nullptr)
-        onHoverChange (true);
+    hoverChanged (true);
 }
 
 void PedalKnob::mouseExit (const juce::MouseEvent& e)
 {
     Slider::mouseExit (e);
-
-    if (onHoverChange != nullptr)
-        onHoverChange (false);
+    hoverChanged (false);
 }
 
 bool PedalKnob::keyPressed (const juce::KeyPress& key)
@@ -118,15 +133,11 @@ void PedalKnob::moveByProportion (double step)
 void PedalKnob::focusGained (FocusChangeType cause)
 {
     Slider::focusGained (cause);
-
-    if (onFocusChange != nullptr)
-        onFocusChange (cause);
+    keyboardFocusChanged (cause);
 }
 
 void PedalKnob::focusLost (FocusChangeType cause)
 {
     Slider::focusLost (cause);
-
-    if (onFocusChange != nullptr)
-        onFocusChange (cause);
+    keyboardFocusChanged (cause);
 }

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "PedalControl.h"
 #include "ReadoutFormat.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
 
 // One of the pedal's knobs: turned by dragging up and down, ten times more
 // finely with Shift held, stepped by the wheel and the keys; a right-click
 // asks for the control's menu instead of turning it.
-class PedalKnob : public juce::Slider
+class PedalKnob : public juce::Slider,
+                  public PedalControl
 {
 public:
     static constexpr double fineDragScale = 0.1;
@@ -21,16 +19,13 @@ public:
     // Shows values in the format's units, to the readout and to screen
     // readers alike, and reads typed ones back in them.
     void setReadoutFormat (const ReadoutFormat& format);
-    const ReadoutFormat& getReadoutFormat() const noexcept { return readoutFormat; }
 
     // Moves the knob the way a drag does, so the host gets one gesture.
     void setValueAsGesture (double newValue);
 
-    std::function<void()> onContextMenuRequest;
-    // Told true when the pointer comes over the control, false when it leaves.
-    std::function<void (bool)> onHoverChange;
-    // Told when the control gains or loses the keyboard focus, and how.
-    std::function<void (FocusChangeType)> onFocusChange;
+    juce::String shownValue() const override;
+    bool takeTypedValue (const juce::String& text) override;
+    void resetToDefaultOf (const juce::RangedAudioParameter& parameter) override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

@@ -1,11 +1,36 @@
 #include "PedalSwitch.h"
 
+namespace
+{
+constexpr double onFrom = 0.5;
+} // namespace
+
 PedalSwitch::PedalSwitch (const juce::String& title)
     : readoutFormat (ReadoutFormat::toggle (title))
 {
     setClickingTogglesState (true);
     setTitle (title);
     setWantsKeyboardFocus (true);
+}
+
+juce::String PedalSwitch::shownValue() const
+{
+    return readoutFormat.toText (getToggleState() ? 1.0 : 0.0);
+}
+
+bool PedalSwitch::takeTypedValue (const juce::String& text)
+{
+    const auto value = readoutFormat.fromText (text);
+
+    if (value.has_value())
+        setToggleState (*value >= onFrom, juce::sendNotificationSync);
+
+    return value.has_value();
+}
+
+void PedalSwitch::resetToDefaultOf (const juce::RangedAudioParameter& parameter)
+{
+    setToggleState (parameter.getDefaultValue() >= onFrom, juce::sendNotificationSync);
 }
 
 void PedalSwitch::mouseDown (const juce::MouseEvent& e)
@@ -18,8 +43,7 @@ void PedalSwitch::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (onContextMenuRequest != nullptr)
-        onContextMenuRequest();
+    contextMenuRequested();
 }
 
 void PedalSwitch::mouseUp (const juce::MouseEvent& e)
@@ -59,24 +83,14 @@ bool PedalSwitch::keyPressed (const juce::KeyPress& key)
     return ToggleButton::keyPressed (key);
 }
 
-void PedalSwitch::hoverChanged (bool hovering)
-{
-    if (onHoverChange != nullptr)
-        onHoverChange (hovering);
-}
-
 void PedalSwitch::focusGained (FocusChangeType cause)
 {
     ToggleButton::focusGained (cause);
-
-    if (onFocusChange != nullptr)
-        onFocusChange (cause);
+    keyboardFocusChanged (cause);
 }
 
 void PedalSwitch::focusLost (FocusChangeType cause)
 {
     ToggleButton::focusLost (cause);
-
-    if (onFocusChange != nullptr)
-        onFocusChange (cause);
+    keyboardFocusChanged (cause);
 }

@@ -1,26 +1,20 @@
 #pragma once
 
+#include "PedalControl.h"
 #include "ReadoutFormat.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
 
 // A switch of the pedal (the Color toggle, the footswitch): a click or Space
 // flips it, a right-click asks for the control's menu instead. It draws
 // nothing itself; the editor paints the picture of its position.
-class PedalSwitch : public juce::ToggleButton
+class PedalSwitch : public juce::ToggleButton,
+                    public PedalControl
 {
 public:
     explicit PedalSwitch (const juce::String& title);
 
-    const ReadoutFormat& getReadoutFormat() const noexcept { return readoutFormat; }
-
-    std::function<void()> onContextMenuRequest;
-    // Told true when the pointer comes over the control, false when it leaves.
-    std::function<void (bool)> onHoverChange;
-    // Told when the control gains or loses the keyboard focus, and how.
-    std::function<void (FocusChangeType)> onFocusChange;
+    juce::String shownValue() const override;
+    bool takeTypedValue (const juce::String& text) override;
+    void resetToDefaultOf (const juce::RangedAudioParameter& parameter) override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -32,8 +26,6 @@ public:
     void focusLost (FocusChangeType cause) override;
 
 private:
-    void hoverChanged (bool hovering);
-
     ReadoutFormat readoutFormat;
     bool contextClick = false;
 };

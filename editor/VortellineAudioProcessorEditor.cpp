@@ -48,8 +48,6 @@ constexpr float colorMarkRadius = 26.0f;
 constexpr float footswitchMarkRadius = 34.0f;
 constexpr float markThickness = 2.0f;
 
-constexpr double switchThreshold = 0.5;
-
 void drawWhole (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     if (image.isValid())
@@ -102,7 +100,7 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
     addChildComponent (valueEntry);
     valueEntry.onClose = [this]
     {
-        entryControl = nullptr;
+        entryPlace = nullptr;
         refreshReadout();
     };
 
@@ -123,55 +121,43 @@ VortellineAudioProcessorEditor::~VortellineAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-void VortellineAudioProcessorEditor::setupKnob (juce::Slider& knob, int centreX, int centreY)
+void VortellineAudioProcessorEditor::setupKnob (PedalKnob& knob, int centreX, int centreY)
 {
     addAndMakeVisible (knob);
     knob.setBounds ((int) (centreX - knobHalfSize), (int) (centreY - knobHalfSize), knobSize, knobSize);
+    knob.onValueChange = [this] { refreshReadout(); };
 }
 
 void VortellineAudioProcessorEditor::setupSwitch (PedalSwitch& pedalSwitch, juce::Rectangle<int> bounds)
 {
     pedalSwitch.setBounds (bounds);
     addAndMakeVisible (pedalSwitch);
+
+    // Host changes reach the switch too: the picture of its position and its
+    // readout follow whoever moved it.
+    pedalSwitch.onClick = [this]
+    {
+        refreshReadout();
+        repaint();
+    };
 }
 
-void VortellineAudioProcessorEditor::connectControl (juce::Component& control, juce::AudioProcessorParameter* parameter,
+template <typename Control>
+void VortellineAudioProcessorEditor::connectControl (Control& control, juce::RangedAudioParameter* parameter,
                                                      juce::Point<int> readoutCentre, juce::Point<float> markCentre,
                                                      float markRadius)
 {
-    places.push_back ({ &control, parameter, readoutCentre, markCentre, markRadius });
+    places.push_back ({ &control, &control, parameter, readoutCentre, markCentre, markRadius });
 
-    const auto onHover = [this, &control] (bool hovering) { setHovered (control, hovering); };
-    const auto onMenu = [this, &control] { showContextMenu (control); };
-    const auto onFocus = [this] (FocusChangeType cause) { keyboardFocusChanged (cause); };
-
-    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
-    {
-        knob->onHoverChange = onHover;
-        knob->onContextMenuRequest = onMenu;
-        knob->onFocusChange = onFocus;
-        knob->onValueChange = [this] { refreshReadout(); };
-    }
-    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
-    {
-        pedalSwitch->onHoverChange = onHover;
-        pedalSwitch->onContextMenuRequest = onMenu;
-        pedalSwitch->onFocusChange = onFocus;
-
-        // Host changes reach the switch too: the picture of its position and
-        // its readout follow whoever moved it.
-        pedalSwitch->onClick = [this]
-        {
-            refreshReadout();
-            repaint();
-        };
-    }
+    control.onHoverChange = [this, &control] (bool hovering) { setHovered (control, hovering); };
+    control.onContextMenuRequest = [this, &control] { showContextMenu (control); };
+    control.onFocusChange = [this] (FocusChangeType cause) { keyboardFocusChanged (cause); };
 }
 
-const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::placeOf (const juce::Component* control) const
+const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::placeOf (const juce::Component* component) const
 {
     for (const auto& place : places)
-        if (place.control == control)
+        if (place.component == component)
             return &place;
 
     return nullptr;
@@ -180,7 +166,7 @@ const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEdit
 const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::focusedPlace() const
 {
     for (const auto& place : places)
-        if (place.control->hasKeyboardFocus (false))
+        if (place.component->hasKeyboardFocus (false))
             return &place;
 
     return nullptr;
@@ -234,7 +220,7 @@ void VortellineAudioProcessorEditor::moveFocus (int step)
     const auto* current = focusedPlace();
     const auto index = current == nullptr ? (step > 0 ? 0 : count - 1)
                                           : ((int) (current - places.data()) + step + count) % count;
-    places[(size_t) index].control->grabKeyboardFocus();
+    places[(size_t) index].component->grabKeyboardFocus();
 }
 
 // The mark shows where the keyboard works, once the keyboard has been used to
@@ -260,112 +246,74 @@ juce::PopupMenu VortellineAudioProcessorEditor::createContextMenu (juce::Compone
     if (menu.getNumItems() > 0)
         menu.addSeparator();
 
-    const juce::Component::SafePointer<juce::Component> target (&control);
+    // The menu may outlive the editor; the controls and their places live
+    // exactly as long as it does.
     const juce::Component::SafePointer<VortellineAudioProcessorEditor> editor (this);
-    auto* parameter = place->parameter;
 
-    menu.addItem (typeValueItemText, [editor, target]
+    menu.addItem (typeValueItemText, [editor, place]
     {
-        if (editor != nullptr && target != nullptr)
-            editor->openValueEntry (*target);
+        if (editor != nullptr)
+            editor->openValueEntry (*place);
     });
-    menu.addItem (resetItemText, [target, parameter]
+    menu.addItem (resetItemText, [editor, place]
     {
-        if (target != nullptr)
-            resetToDefault (*target, *parameter);
+        if (editor != nullptr)
+            place->control->resetToDefaultOf (*place->parameter);
     });
     return menu;
 }
 
-void VortellineAudioProcessorEditor::showContextMenu (juce::Component& control)
+void VortellineAudioProcessorEditor::showContextMenu (juce::Component& component)
 {
-    createContextMenu (control).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control));
+    createContextMenu (component).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&component));
 }
 
-void VortellineAudioProcessorEditor::openValueEntry (juce::Component& control)
+void VortellineAudioProcessorEditor::openValueEntry (const ControlPlace& place)
 {
-    const auto* place = placeOf (&control);
-    entryControl = &control;
+    entryPlace = &place;
     entryProblem.clear();
-    valueEntry.onSubmit = [this, &control] (const juce::String& text) { return submitTypedValue (control, text); };
-    valueEntry.open (valueTextOf (control), place->readoutCentre);
+    valueEntry.onSubmit = [this, &place] (const juce::String& text) { return submitTypedValue (place, text); };
+    valueEntry.open (place.control->shownValue(), place.readoutCentre);
     refreshReadout();
 }
 
-// The text is read in the units the readout shows; the control then moves as
-// if turned there, so the host gets one complete gesture and the knob's range
-// and steps apply. Text that is not a value changes nothing and says so.
-bool VortellineAudioProcessorEditor::submitTypedValue (juce::Component& control, const juce::String& text)
+// Text that is not a value changes nothing and says so.
+bool VortellineAudioProcessorEditor::submitTypedValue (const ControlPlace& place, const juce::String& text)
 {
-    std::optional<double> value;
-
-    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
-    {
-        value = knob->getReadoutFormat().fromText (text);
-
-        if (value.has_value())
-            knob->setValueAsGesture (*value);
-    }
-    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
-    {
-        value = pedalSwitch->getReadoutFormat().fromText (text);
-
-        if (value.has_value())
-            pedalSwitch->setToggleState (*value >= switchThreshold, juce::sendNotificationSync);
-    }
-
-    entryProblem = value.has_value() ? juce::String() : "\"" + text.trim() + "\" is not a value";
+    const auto taken = place.control->takeTypedValue (text);
+    entryProblem = taken ? juce::String() : "\"" + text.trim() + "\" is not a value";
     refreshReadout();
-    return value.has_value();
+    return taken;
 }
 
-void VortellineAudioProcessorEditor::resetToDefault (juce::Component& control, const juce::AudioProcessorParameter& parameter)
+void VortellineAudioProcessorEditor::setHovered (juce::Component& component, bool hovering)
 {
-    if (auto* knob = dynamic_cast<PedalKnob*> (&control))
-        knob->setValueAsGesture (knob->getDoubleClickReturnValue());
-    else if (auto* pedalSwitch = dynamic_cast<PedalSwitch*> (&control))
-        pedalSwitch->setToggleState (parameter.getDefaultValue() >= switchThreshold, juce::sendNotificationSync);
-}
+    const auto* place = placeOf (&component);
 
-juce::String VortellineAudioProcessorEditor::valueTextOf (const juce::Component& control)
-{
-    if (auto* knob = dynamic_cast<const PedalKnob*> (&control))
-        return knob->getReadoutFormat().toText (knob->getValue());
-
-    if (auto* pedalSwitch = dynamic_cast<const PedalSwitch*> (&control))
-        return pedalSwitch->getReadoutFormat().toText (pedalSwitch->getToggleState() ? 1.0 : 0.0);
-
-    return {};
-}
-
-void VortellineAudioProcessorEditor::setHovered (juce::Component& control, bool hovering)
-{
     if (hovering)
-        hoveredControl = &control;
-    else if (hoveredControl == &control)
-        hoveredControl = nullptr;
+        hoveredPlace = place;
+    else if (hoveredPlace == place)
+        hoveredPlace = nullptr;
 
     refreshReadout();
 }
 
 // The field being typed in comes first, then the control under the pointer
 // (which keeps it while dragged), then the one the keyboard went to.
-juce::Component* VortellineAudioProcessorEditor::controlForReadout() const
+const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEditor::placeForReadout() const
 {
-    if (entryControl != nullptr)
-        return entryControl;
+    if (entryPlace != nullptr)
+        return entryPlace;
 
-    if (hoveredControl != nullptr)
-        return hoveredControl;
+    if (hoveredPlace != nullptr)
+        return hoveredPlace;
 
-    const auto* focused = focusMarkShown ? focusedPlace() : nullptr;
-    return focused != nullptr ? focused->control : nullptr;
+    return focusMarkShown ? focusedPlace() : nullptr;
 }
 
 void VortellineAudioProcessorEditor::refreshReadout()
 {
-    const auto* control = controlForReadout();
-    const auto* place = placeOf (control);
+    const auto* place = placeForReadout();
 
     if (place == nullptr)
     {
@@ -375,7 +323,7 @@ void VortellineAudioProcessorEditor::refreshReadout()
 
     // While the field is open it stands where the readout goes; a problem
     // with what was typed shows just below it.
-    if (entryControl != nullptr)
+    if (entryPlace != nullptr)
     {
         if (entryProblem.isEmpty())
             readout.setVisible (false);
@@ -385,5 +333,5 @@ void VortellineAudioProcessorEditor::refreshReadout()
         return;
     }
 
-    readout.show (valueTextOf (*control), place->readoutCentre);
+    readout.show (place->control->shownValue(), place->readoutCentre);
 }

@@ -44,28 +44,28 @@ private:
     // parameter a host's menu for it is about.
     struct ControlPlace
     {
-        juce::Component* control;
-        juce::AudioProcessorParameter* parameter;
+        juce::Component* component;
+        PedalControl* control;
+        juce::RangedAudioParameter* parameter;
         juce::Point<int> readoutCentre;
         juce::Point<float> markCentre;
         float markRadius;
     };
 
-    void setupKnob (juce::Slider& knob, int centreX, int centreY);
+    void setupKnob (PedalKnob& knob, int centreX, int centreY);
     void setupSwitch (PedalSwitch& pedalSwitch, juce::Rectangle<int> bounds);
-    void connectControl (juce::Component& control, juce::AudioProcessorParameter* parameter,
+    template <typename Control>
+    void connectControl (Control& control, juce::RangedAudioParameter* parameter,
                          juce::Point<int> readoutCentre, juce::Point<float> markCentre, float markRadius);
-    const ControlPlace* placeOf (const juce::Component* control) const;
+    const ControlPlace* placeOf (const juce::Component* component) const;
     const ControlPlace* focusedPlace() const;
 
-    void showContextMenu (juce::Component& control);
-    void openValueEntry (juce::Component& control);
-    bool submitTypedValue (juce::Component& control, const juce::String& text);
-    static void resetToDefault (juce::Component& control, const juce::AudioProcessorParameter& parameter);
-    static juce::String valueTextOf (const juce::Component& control);
+    void showContextMenu (juce::Component& component);
+    void openValueEntry (const ControlPlace& place);
+    bool submitTypedValue (const ControlPlace& place, const juce::String& text);
 
-    void setHovered (juce::Component& control, bool hovering);
-    juce::Component* controlForReadout() const;
+    void setHovered (juce::Component& component, bool hovering);
+    const ControlPlace* placeForReadout() const;
     void refreshReadout();
     void moveFocus (int step);
     void keyboardFocusChanged (FocusChangeType cause);
@@ -93,9 +93,11 @@ private:
     juce::Image backgroundImage;
     juce::Image ledDarkImage;
 
-    std::vector<ControlPlace> places; // in keyboard focus order
-    juce::Component* hoveredControl = nullptr;
-    juce::Component* entryControl = nullptr;
+    // In keyboard focus order; filled by the constructor and fixed after it,
+    // so pointers to its places stay good as long as the editor lives.
+    std::vector<ControlPlace> places;
+    const ControlPlace* hoveredPlace = nullptr;
+    const ControlPlace* entryPlace = nullptr;
     juce::String entryProblem;
     bool focusMarkShown = false;
 
