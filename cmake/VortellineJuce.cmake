@@ -51,16 +51,31 @@ if(NOT juce_tree_version MATCHES "^8\\.")
                         "Point the build at JUCE 8 with -DVORTELLINE_JUCE_DIR=/path/to/JUCE.")
 endif()
 
+# Stops the configure when the JUCE tree lacks one of the project's patches
+# that the build needs; a line of the patched file tells.
+function(vortelline_require_juce_patch patch_name patched_file marker why)
+    file(STRINGS "${VORTELLINE_JUCE_DIR}/${patched_file}" marker_line REGEX "${marker}")
+    if(NOT marker_line)
+        message(FATAL_ERROR "The JUCE tree '${VORTELLINE_JUCE_DIR}' lacks cmake/juce-patches/${patch_name}, "
+                            "which ${why}: apply it with "
+                            "'git -C <JUCE tree> apply <this project>/cmake/juce-patches/${patch_name}'.")
+    endif()
+endfunction()
+
 # The plug-in keeps its bypass outside its parameter list; without this patch
 # the VST3 wrapper would publish that bypass under a new ID and leave it out of
 # saved projects, so a tree of one's own must carry it too.
-set(vortelline_bypass_patch "vst3-bypass-outside-the-parameter-list.patch")
-file(STRINGS "${VORTELLINE_JUCE_DIR}/modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-     vortelline_bypass_patch_line REGEX "processor provides a bypass that it keeps outside its parameter list")
-if(NOT vortelline_bypass_patch_line)
-    message(FATAL_ERROR "The JUCE tree '${VORTELLINE_JUCE_DIR}' lacks cmake/juce-patches/${vortelline_bypass_patch}, "
-                        "which every build of the plug-in needs: apply it with "
-                        "'git -C <JUCE tree> apply <this project>/cmake/juce-patches/${vortelline_bypass_patch}'.")
+vortelline_require_juce_patch(vst3-bypass-outside-the-parameter-list.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "processor provides a bypass that it keeps outside its parameter list"
+    "every build of the plug-in needs")
+
+# The LV2 plug-in (built on Linux) publishes its parameters as control ports.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    vortelline_require_juce_patch(lv2-parameters-as-control-ports.patch
+        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+        "Each parameter is published as a control input port"
+        "the LV2 plug-in needs")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

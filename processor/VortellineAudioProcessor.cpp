@@ -24,10 +24,12 @@ constexpr bool bypassDefault = false;
 const juce::String bypassName { "Bypass" };
 constexpr float boolThreshold = 0.5f;
 constexpr int parameterVersionHint = 0;
+constexpr const char* hertzLabel = "Hz";
+constexpr const char* secondsLabel = "s";
 } // namespace
 
 VortellineAudioProcessor::VortellineAudioProcessor()
-    : parameters (*this, nullptr, stateTreeType, createParameterLayout()),
+    : parameters (*this, nullptr, stateTreeType, createParameterLayout (wrapperType)),
       bypass (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassParamId, parameterVersionHint },
                                                           bypassName, bypassDefault)),
       lfo ((double) rateDefault),
@@ -41,20 +43,28 @@ VortellineAudioProcessor::VortellineAudioProcessor()
 
 VortellineAudioProcessor::~VortellineAudioProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout VortellineAudioProcessor::createParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout VortellineAudioProcessor::createParameterLayout (WrapperType wrapper)
 {
     using juce::AudioParameterFloat, juce::AudioParameterBool, juce::NormalisableRange, juce::ParameterID;
+
+    // LV2 hosts learn a control's unit only from the bundle's description, which
+    // is written from these labels. The other formats publish no unit label, so
+    // the texts their hosts show and store stay as they always were.
+    const auto unitLabel = [wrapper] (const char* unit)
+    {
+        return juce::AudioParameterFloatAttributes().withLabel (wrapper == wrapperType_LV2 ? unit : "");
+    };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { rateParamId, parameterVersionHint }, "Rate",
                                                        NormalisableRange<float> (rateMin, rateMax, rateInterval, rateSkew),
-                                                       rateDefault));
+                                                       rateDefault, unitLabel (hertzLabel)));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { phaserDepthParamId, parameterVersionHint }, "Phaser Depth",
                                                        NormalisableRange<float> (depthMin, phaserDepthMax, phaserDepthInterval, linearSkew),
-                                                       phaserDepthDefault));
+                                                       phaserDepthDefault, unitLabel (hertzLabel)));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { chorusDepthParamId, parameterVersionHint }, "Chorus Depth",
                                                        NormalisableRange<float> (depthMin, chorusDepthMax, chorusDepthInterval, linearSkew),
-                                                       chorusDepthDefault));
+                                                       chorusDepthDefault, unitLabel (secondsLabel)));
     layout.add (std::make_unique<AudioParameterBool> (ParameterID { colorParamId, parameterVersionHint }, "Color", colorDefault));
     return layout;
 }

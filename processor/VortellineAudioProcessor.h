@@ -18,7 +18,7 @@ public:
     VortellineAudioProcessor();
     ~VortellineAudioProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (WrapperType wrapper);
 
     const juce::String getName() const override;
 
