@@ -152,13 +152,17 @@ protected:
 
     // The same audio through the plug-in's code in this process, driven the
     // way the tool drives the bundle: parameters arrive with the first block.
-    static WavFile processInProcess (const WavFile& input, const std::map<juce::String, juce::String>& settings, int blockSize)
+    // Prepared for preparedBlockSize samples (blockSize when 0), then played in
+    // blocks of blockSize.
+    static WavFile processInProcess (const WavFile& input, const std::map<juce::String, juce::String>& settings, int blockSize,
+                                     int preparedBlockSize = 0)
     {
         VortellineAudioProcessor processor;
         const auto numChannels = (int) input.channels.size();
         const auto numFrames = (int) input.channels[0].size();
-        processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        const auto announced = preparedBlockSize > 0 ? preparedBlockSize : blockSize;
+        processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, announced);
+        processor.prepareToPlay (sampleRate, announced);
 
         for (auto* parameter : processor.getParameters())
         {

@@ -14,19 +14,24 @@
 
 TEST_F (RenderTool, OutputMatchesThePluginCodeRunInProcess)
 {
-    struct Case { int numChannels; int blockSize; std::map<juce::String, juce::String> settings; };
+    // maxBlockSize 0: none announced beyond the block size. The chorus line's
+    // length follows the announced size, so a larger one is a different run.
+    struct Case { int numChannels; int blockSize; int maxBlockSize; std::map<juce::String, juce::String> settings; };
     const Case cases[] {
-        { 2, 256, { { "Rate", "1.5" }, { "Phaser Depth", "800" }, { "Chorus Depth", "0.012" }, { "Color", "on" } } },
-        { 1, 100, { { "Rate", "6" }, { "Chorus Depth", "0.03" } } },
+        { 2, 256, 0, { { "Rate", "1.5" }, { "Phaser Depth", "800" }, { "Chorus Depth", "0.012" }, { "Color", "on" } } },
+        { 1, 100, 0, { { "Rate", "6" }, { "Chorus Depth", "0.03" } } },
+        { 2, 7, 4096, { { "Rate", "2.5" }, { "Chorus Depth", "0.02" }, { "Color", "on" } } },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.numChannels == 2 ? "stereo" : "mono");
+        SCOPED_TRACE ((c.numChannels == 2 ? "stereo, blocks of " : "mono, blocks of ") + std::to_string (c.blockSize));
         const auto input = testSignal (c.numChannels, 30000);
         ASSERT_TRUE (input.write (path ("in.wav").toStdString()));
 
         juce::StringArray arguments { "--block-size", juce::String (c.blockSize) };
+        if (c.maxBlockSize > 0)
+            arguments.addArray ({ "--max-block-size", juce::String (c.maxBlockSize) });
         const std::map<juce::String, juce::String> optionFor { { "Rate", "--rate" }, { "Phaser Depth", "--phaser-depth" },
                                                                { "Chorus Depth", "--chorus-depth" }, { "Color", "--color" } };
         for (const auto& [name, value] : c.settings)
@@ -43,7 +48,7 @@ TEST_F (RenderTool, OutputMatchesThePluginCodeRunInProcess)
         EXPECT_EQ (rendered.bitsPerSample, 32);
         EXPECT_EQ (rendered.sampleRate, sampleRate);
 
-        const auto expected = processInProcess (input, c.settings, c.blockSize);
+        const auto expected = processInProcess (input, c.settings, c.blockSize, c.maxBlockSize);
         ASSERT_EQ (rendered.channels.size(), expected.channels.size());
 
         for (size_t channel = 0; channel < expected.channels.size(); ++channel)
@@ -213,6 +218,10 @@ TEST_F (RenderTool, BadInputGetsOneClearLineAndNoOutput)
         { "missing state file", { "--state", path ("absent.vstpreset"), path ("in.wav"), path ("out.wav") }, "cannot read the state file" },
         { "malformed state file", { "--state", path ("broken.vstpreset"), path ("in.wav"), path ("out.wav") }, "not a Vortelline state file" },
         { "block size zero", { "--block-size", "0", path ("in.wav"), path ("out.wav") }, "--block-size 0 is outside" },
+        { "announced block size too large", { "--max-block-size", "8193", path ("in.wav"), path ("out.wav") },
+          "--max-block-size 8193 is outside 1 to 8192" },
+        { "announced block smaller than the blocks", { "--block-size", "512", "--max-block-size", "256", path ("in.wav"), path ("out.wav") },
+          "--max-block-size 256 is smaller than --block-size 512" },
         { "unknown preset", { "--preset", "Wobble", path ("in.wav"), path ("out.wav") },
           "unknown preset \"Wobble\"; the factory presets are Gentle Widening, Classic Sweep," },
         { "preset and state", { "--preset", "Classic Sweep", "--state", path ("broken.vstpreset"), path ("in.wav"), path ("out.wav") },

@@ -23,16 +23,16 @@ juce::File fileFromArgument (const juce::String& argument)
     return juce::File::getCurrentWorkingDirectory().getChildFile (argument);
 }
 
-bool readBlockSize (const juce::String& text, int& blockSize, juce::String& error)
+bool readBlockSize (const juce::String& option, const juce::String& text, int& blockSize, juce::String& error)
 {
     const auto value = NumberText::parse (text);
 
     if (! value)
-        error = "--block-size " + text + " is not a number";
+        error = option + " " + text + " is not a number";
     else if (! juce::exactlyEqual (std::floor (*value), *value))
-        error = "--block-size " + text + " is not a whole number";
+        error = option + " " + text + " is not a whole number";
     else if (*value < minBlockSize || *value > maxBlockSize)
-        error = "--block-size " + text + " is outside " + juce::String (minBlockSize) + " to " + juce::String (maxBlockSize);
+        error = option + " " + text + " is outside " + juce::String (minBlockSize) + " to " + juce::String (maxBlockSize);
     else
     {
         blockSize = (int) *value;
@@ -63,6 +63,9 @@ juce::String RenderSettings::usage()
            "  --color on|off         phaser feedback\n"
            "  --bypass               render with the plug-in bypassed\n"
            "  --block-size N         samples per block, 1 to 8192 (default 512)\n"
+           "  --max-block-size N     the largest block the plug-in is told to expect, as hosts\n"
+           "                         announce one before they play: --block-size to 8192\n"
+           "                         (default: --block-size)\n"
            "  --bits 32|24           output sample format: 32-bit float (default) or 24-bit integer\n"
            "  --preset NAME          render through a factory preset (see --list-presets)\n"
            "  --state FILE           load a saved plug-in state (.vstpreset) before rendering\n"
@@ -139,8 +142,17 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
         {
             if (! needsValue (value))
                 return std::nullopt;
-            if (! readBlockSize (value, settings.blockSize, error))
+            if (! readBlockSize (argument, value, settings.blockSize, error))
                 return std::nullopt;
+        }
+        else if (argument == "--max-block-size")
+        {
+            if (! needsValue (value))
+                return std::nullopt;
+            int announced = 0;
+            if (! readBlockSize (argument, value, announced, error))
+                return std::nullopt;
+            settings.maxBlockSize = announced;
         }
         else if (argument == "--bits")
         {
@@ -160,6 +172,13 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
         }
         else
             positional.add (argument);
+    }
+
+    if (settings.announcedBlockSize() < settings.blockSize)
+    {
+        error = "--max-block-size " + juce::String (settings.announcedBlockSize()) + " is smaller than --block-size "
+              + juce::String (settings.blockSize);
+        return std::nullopt;
     }
 
     if (settings.factoryPreset != nullptr && settings.stateToLoad != juce::File())
@@ -190,4 +209,9 @@ std::optional<RenderSettings> RenderSettings::parse (const juce::StringArray& ar
     }
 
     return settings;
+}
+
+int RenderSettings::announcedBlockSize() const noexcept
+{
+    return maxBlockSize.value_or (blockSize);
 }

@@ -20,6 +20,7 @@ struct RenderSettings
     bool bypass = false;
     int bitsPerSample = 32;
     int blockSize = 512;
+    std::optional<int> maxBlockSize;
     juce::File stateToLoad;
     const FactoryPreset* factoryPreset = nullptr;
     juce::File stateToSave;
@@ -34,4 +35,8 @@ struct RenderSettings
     static std::optional<RenderSettings> parse (const juce::StringArray& arguments, juce::String& error);
 
     static juce::String usage();
+
+    // The block size the plug-in is prepared for: hosts announce a largest
+    // block and then play blocks of any size up to it.
+    int announcedBlockSize() const noexcept;
 };

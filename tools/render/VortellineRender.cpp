@@ -217,7 +217,7 @@ juce::String summarise (const InputAudio& input, const RenderStatistics& statist
 std::unique_ptr<HostedPlugin> loadPlugin (const RenderSettings& settings, double sampleRate, juce::String& error)
 {
     const auto bundle = settings.plugin == juce::File() ? defaultBundle() : settings.plugin;
-    return HostedPlugin::load (bundle, sampleRate, settings.blockSize, error);
+    return HostedPlugin::load (bundle, sampleRate, settings.announcedBlockSize(), error);
 }
 
 int list (const RenderSettings& settings)
@@ -239,7 +239,7 @@ bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAud
     if (state != juce::File() && ! plugin.loadState (state, error))
         return false;
 
-    if (! plugin.prepare (input.numChannels, input.sampleRate, settings.blockSize, error))
+    if (! plugin.prepare (input.numChannels, input.sampleRate, settings.announcedBlockSize(), error))
         return false;
 
     for (const auto& [name, value] : settings.parameterValues)
