@@ -13,6 +13,9 @@ TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
     # The standalone application's windows on a virtual screen.
     python3 python3-pil python3-xlib xvfb x11-apps
+    # LV2 hosts: Debian's command-line ones and the library the tests' own is
+    # built on; the LV2 UI test clicks through the X test extension.
+    lilv-utils liblilv-dev libxtst-dev
 )
 
 # The benchmark's peer: Debian's caps LADSPA plug-ins, loaded through the

@@ -1,0 +1,205 @@
+// The LV2 plug-in as LV2 hosts see it: its ports, the state extension, its
+// presets, the enabled port and the runs a host makes.
+
+#include "Lv2TestInstance.h"
+
+#include "presets/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <lv2/core/lv2.h>
+#include <lv2/port-props/port-props.h>
+#include <lv2/units/units.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int maxBlockLength = 512;
+constexpr int numFrames = 12000;
+
+struct PortSettings
+{
+    float rate, phaserDepth, chorusDepth, color;
+};
+
+// Far from every default, with Color on.
+constexpr PortSettings moved { 3.1f, 900.0f, 0.017f, 1.0f };
+
+void setPorts (Lv2TestInstance& instance, const PortSettings& settings)
+{
+    instance.setControl ("RT", settings.rate);
+    instance.setControl ("PD", settings.phaserDepth);
+    instance.setControl ("CD", settings.chorusDepth);
+    instance.setControl ("CLR", settings.color);
+}
+
+class Lv2Plugin : public ::testing::Test
+{
+protected:
+    Lv2TestHost host { VORTELLINE_LV2_BUNDLE_PATH, VORTELLINE_LV2_URI };
+    const StereoSignal input = testSignal (numFrames, sampleRate);
+
+    StereoSignal processWith (const PortSettings& settings)
+    {
+        Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+        setPorts (instance, settings);
+        return instance.process (input, maxBlockLength);
+    }
+};
+
+struct StateDeleter
+{
+    void operator() (LilvState* state) const noexcept { lilv_state_free (state); }
+};
+using State = std::unique_ptr<LilvState, StateDeleter>;
+} // namespace
+
+TEST_F (Lv2Plugin, PublishesEachParameterAsAControlPortWithItsUnit)
+{
+    struct Case { const char* symbol; const char* unit; bool toggled; };
+    const Case cases[] {
+        { "RT", LV2_UNITS__hz, false },
+        { "PD", LV2_UNITS__hz, false },
+        { "CD", LV2_UNITS__s, false },
+        { "CLR", "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.symbol);
+        ASSERT_NE (host.port (c.symbol), nullptr);
+        EXPECT_EQ (host.portProperty (c.symbol, LV2_UNITS__unit), c.unit);
+        EXPECT_EQ (host.portHasProperty (c.symbol, LV2_CORE__toggled), c.toggled);
+    }
+
+    EXPECT_EQ (host.portProperty ("enabled", LV2_CORE__designation), LV2_CORE__enabled);
+}
+
+TEST_F (Lv2Plugin, StateSavedAndRestoredAsHostsDoGivesTheSameOutput)
+{
+    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
+    setPorts (saved, moved);
+    saved.process (input, maxBlockLength);
+    const State state { saved.saveState() };
+    ASSERT_NE (state, nullptr);
+    EXPECT_GT (lilv_state_get_num_properties (state.get()), 0u) << "the plug-in stored nothing of its own";
+
+    Lv2TestInstance restored (host, sampleRate, maxBlockLength);
+    restored.restoreState (state.get());
+    EXPECT_EQ (restored.control ("CD"), moved.chorusDepth);
+
+    const auto output = restored.process (input, maxBlockLength);
+    EXPECT_EQ (output, processWith (moved));
+    EXPECT_NE (output, processWith ({ 0.09f, 2000.0f, 0.005f, 0.0f }));
+}
+
+// The plug-in's own part of the state carries the settings by itself: a host
+// that restores it into a running instance, and leaves the ports alone, gets
+// the settings as if it had set the ports.
+TEST_F (Lv2Plugin, ThePluginsOwnStateRestoresTheSettingsWithoutThePorts)
+{
+    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
+    setPorts (saved, moved);
+    saved.process (input, maxBlockLength);
+    const State state { saved.saveState() };
+
+    Lv2TestInstance restored (host, sampleRate, maxBlockLength), portsSet (host, sampleRate, maxBlockLength);
+    restored.process (input, maxBlockLength);
+    portsSet.process (input, maxBlockLength);
+
+    restored.restoreState (state.get(), Lv2TestInstance::PortValues::leftAlone);
+    setPorts (portsSet, moved);
+
+    EXPECT_EQ (restored.process (input, maxBlockLength), portsSet.process (input, maxBlockLength));
+}
+
+TEST_F (Lv2Plugin, EachPresetSetsThePortsToTheTablesValues)
+{
+    const auto presets = host.presetUrisByLabel();
+    EXPECT_EQ (presets.size(), FactoryPresets::all().size());
+
+    for (const auto& preset : FactoryPresets::all())
+    {
+        SCOPED_TRACE (preset.name);
+        const auto found = presets.find (preset.name);
+        ASSERT_NE (found, presets.end());
+
+        auto* uri = lilv_new_uri (host.world(), found->second.c_str());
+        const State state { lilv_state_new_from_world (host.world(), host.uridMap(), uri) };
+        lilv_node_free (uri);
+        ASSERT_NE (state, nullptr);
+
+        Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+        instance.restoreState (state.get());
+        const PortSettings table { preset.rateHz, preset.phaserDepthHz, preset.chorusDepthSeconds, preset.color ? 1.0f : 0.0f };
+        EXPECT_EQ (instance.control ("RT"), table.rate);
+        EXPECT_EQ (instance.control ("PD"), table.phaserDepth);
+        EXPECT_EQ (instance.control ("CD"), table.chorusDepth);
+        EXPECT_EQ (instance.control ("CLR"), table.color);
+
+        EXPECT_EQ (instance.process (input, maxBlockLength), processWith (table));
+    }
+}
+
+TEST_F (Lv2Plugin, TheEnabledPortBypassesAndEngagesThePedal)
+{
+    Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+    setPorts (instance, moved);
+
+    struct Step { float enabled; bool passesInput; };
+    const Step steps[] { { 1.0f, false }, { 0.0f, true }, { 1.0f, false } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("enabled " + std::to_string (step.enabled));
+        instance.setControl ("enabled", step.enabled);
+        EXPECT_EQ (instance.process (input, maxBlockLength) == input, step.passesInput);
+    }
+}
+
+TEST_F (Lv2Plugin, AnInstanceAtASampleRateThePluginCannotRunStaysSilent)
+{
+    for (const auto rate : { 0.5, 4.0e6 })
+    {
+        SCOPED_TRACE (rate);
+        Lv2TestInstance instance (host, rate, maxBlockLength);
+        ASSERT_TRUE (instance.isValid());
+        setPorts (instance, moved);
+
+        const auto output = instance.process (input, maxBlockLength);
+
+        for (const auto& channel : output)
+            EXPECT_TRUE (std::all_of (channel.begin(), channel.end(), [] (float sample) { return sample == 0.0f; }));
+    }
+}
+
+// Runs longer than the announced maximum (hosts that promise no bound may
+// make them) are played as consecutive blocks of the prepared size: a run
+// of four such blocks sounds like the four blocks run one by one.
+TEST_F (Lv2Plugin, ARunLongerThanThePreparedBlockIsPlayedAsConsecutiveBlocks)
+{
+    constexpr int prepared = 256;
+    Lv2TestInstance longRuns (host, sampleRate, prepared), preparedRuns (host, sampleRate, prepared);
+    setPorts (longRuns, moved);
+    setPorts (preparedRuns, moved);
+
+    EXPECT_EQ (longRuns.process (input, 4 * prepared), preparedRuns.process (input, prepared));
+}
+
+// The simplest hosts offer no feature at all and leave the atom ports
+// unconnected; the plug-in then prepares for blocks of 4096.
+TEST_F (Lv2Plugin, RunsInAHostThatOffersNoFeature)
+{
+    Lv2TestInstance bare (host, sampleRate, 0, Lv2TestInstance::Features::none);
+    ASSERT_TRUE (bare.isValid());
+    Lv2TestInstance usual (host, sampleRate, 4096);
+    setPorts (bare, moved);
+    setPorts (usual, moved);
+
+    const auto output = bare.process (input, 300);
+    EXPECT_EQ (output, usual.process (input, 300));
+    EXPECT_NE (output, input);
+}

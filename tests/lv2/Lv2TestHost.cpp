@@ -1,0 +1,115 @@
+#include "Lv2TestHost.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/presets/presets.h>
+
+#include <stdexcept>
+
+namespace
+{
+const char* const rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+
+// lilv hands out nodes that the caller frees.
+struct NodeDeleter
+{
+    void operator() (LilvNode* node) const noexcept { lilv_node_free (node); }
+};
+using Node = std::unique_ptr<LilvNode, NodeDeleter>;
+} // namespace
+
+Lv2TestHost::Lv2TestHost (const std::string& bundleFolder, const std::string& pluginUri)
+    : lv2World (lilv_world_new())
+{
+    const Node bundle { lilv_new_file_uri (lv2World, nullptr, (bundleFolder + "/").c_str()) };
+    lilv_world_load_specifications (lv2World);
+    lilv_world_load_plugin_classes (lv2World);
+    lilv_world_load_bundle (lv2World, bundle.get());
+
+    const Node uri { lilv_new_uri (lv2World, pluginUri.c_str()) };
+    lv2Plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lv2World), uri.get());
+
+    if (lv2Plugin == nullptr)
+    {
+        lilv_world_free (lv2World);
+        throw std::runtime_error ("no plug-in " + pluginUri + " in " + bundleFolder);
+    }
+}
+
+Lv2TestHost::~Lv2TestHost()
+{
+    lilv_world_free (lv2World);
+}
+
+LV2_URID Lv2TestHost::mapUri (LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto& urids = static_cast<Lv2TestHost*> (handle)->urids;
+    return urids.emplace (uri, (LV2_URID) urids.size() + 1).first->second;
+}
+
+LV2_URID Lv2TestHost::urid (const std::string& uri)
+{
+    return mapUri (this, uri.c_str());
+}
+
+const LV2_Feature* const* Lv2TestHost::features (int maxBlockLength)
+{
+    maxBlockLengthOption = maxBlockLength;
+    options = { { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urid (LV2_ATOM__Int),
+                  &maxBlockLengthOption },
+                { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+
+    mapFeature = { LV2_URID__map, &map };
+    optionsFeature = { LV2_OPTIONS__options, options.data() };
+    boundedBlockLengthFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    featureList = { &mapFeature, &optionsFeature, &boundedBlockLengthFeature, nullptr };
+    return featureList.data();
+}
+
+std::map<std::string, std::string> Lv2TestHost::presetUrisByLabel() const
+{
+    std::map<std::string, std::string> presets;
+    const Node presetClass { lilv_new_uri (lv2World, LV2_PRESETS__Preset) };
+    const Node label { lilv_new_uri (lv2World, rdfsLabel) };
+    auto* related = lilv_plugin_get_related (lv2Plugin, presetClass.get());
+
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (lv2World, preset);
+        const Node name { lilv_world_get (lv2World, preset, label.get(), nullptr) };
+
+        if (name != nullptr)
+            presets.emplace (lilv_node_as_string (name.get()), lilv_node_as_uri (preset));
+    }
+
+    lilv_nodes_free (related);
+    return presets;
+}
+
+const LilvPort* Lv2TestHost::port (const std::string& symbol) const
+{
+    const Node name { lilv_new_string (lv2World, symbol.c_str()) };
+    return lilv_plugin_get_port_by_symbol (lv2Plugin, name.get());
+}
+
+std::string Lv2TestHost::portProperty (const std::string& symbol, const char* propertyUri) const
+{
+    const auto* found = port (symbol);
+
+    if (found == nullptr)
+        return {};
+
+    const Node property { lilv_new_uri (lv2World, propertyUri) };
+    auto* values = lilv_port_get_value (lv2Plugin, found, property.get());
+    const std::string value = lilv_nodes_size (values) > 0 ? lilv_node_as_string (lilv_nodes_get_first (values)) : "";
+    lilv_nodes_free (values);
+    return value;
+}
+
+bool Lv2TestHost::portHasProperty (const std::string& symbol, const char* propertyUri) const
+{
+    const auto* found = port (symbol);
+    const Node property { lilv_new_uri (lv2World, propertyUri) };
+    return found != nullptr && lilv_port_has_property (lv2Plugin, found, property.get());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <lilv/lilv.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A small LV2 host for the tests: a world that holds the one bundle under
+// test, a URID map, and the features a usual host offers its plug-ins.
+class Lv2TestHost
+{
+public:
+    Lv2TestHost (const std::string& bundleFolder, const std::string& pluginUri);
+    ~Lv2TestHost();
+
+    Lv2TestHost (const Lv2TestHost&) = delete;
+    Lv2TestHost& operator= (const Lv2TestHost&) = delete;
+
+    const LilvPlugin* plugin() const noexcept { return lv2Plugin; }
+    LilvWorld* world() const noexcept { return lv2World; }
+    LV2_URID_Map* uridMap() noexcept { return &map; }
+    LV2_URID urid (const std::string& uri);
+
+    // Null-terminated: urid:map, the options (maximum block length) and the
+    // promise of bounded block lengths.
+    const LV2_Feature* const* features (int maxBlockLength);
+
+    // The presets the world describes for the plug-in, by label.
+    std::map<std::string, std::string> presetUrisByLabel() const;
+
+    // The port's value of a property (units:unit, lv2:designation), or "".
+    std::string portProperty (const std::string& symbol, const char* propertyUri) const;
+    bool portHasProperty (const std::string& symbol, const char* propertyUri) const;
+
+    const LilvPort* port (const std::string& symbol) const;
+
+private:
+    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
+
+    LilvWorld* lv2World = nullptr;
+    const LilvPlugin* lv2Plugin = nullptr;
+    std::map<std::string, LV2_URID> urids;
+    LV2_URID_Map map { this, mapUri };
+
+    int32_t maxBlockLengthOption = 0;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature {}, optionsFeature {}, boundedBlockLengthFeature {};
+    std::vector<const LV2_Feature*> featureList;
+};

@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""The LV2 bundle through Debian's lilv command-line hosts: lv2ls and lv2info
+find it with its ports and presets, and lv2apply renders exactly what the
+VST3 renders through vortelline-render.
+
+Usage: lv2_tools_test.py BUNDLE_FOLDER PLUGIN_URI RENDER_TOOL VST3_BUNDLE"""
+
+import math
+import os
+import random
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUNDLE, URI, RENDER, VST3 = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4)
+
+# lv2apply states no maximum block length and runs one frame at a time; the
+# plug-in then prepares for 4096-sample blocks. A VST3 host that announces
+# the same and plays the same blocks must hear the same.
+LV2APPLY_PREPARED_BLOCK = 4096
+
+# Far from every default, with Color on: (lv2apply port, value, render option, value).
+SETTINGS = [("RT", "2.5", "--rate", "2.5"),
+            ("PD", "1300", "--phaser-depth", "1300"),
+            ("CD", "0.012", "--chorus-depth", "0.012"),
+            ("CLR", "1", "--color", "on")]
+
+WAVE_FORMAT_IEEE_FLOAT = 3
+
+
+def lilv_environment():
+    # Only the bundle under test, whatever else the machine has installed.
+    return dict(os.environ, LV2_PATH=os.path.dirname(os.path.abspath(BUNDLE)))
+
+
+def run(command):
+    result = subprocess.run(command, env=lilv_environment(), capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
+    return result.stdout
+
+
+def write_float_wav(path, rate, frames):
+    data = b"".join(struct.pack("<ff", left, right) for left, right in frames)
+    fmt = struct.pack("<HHIIHH", WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * 8, 8, 32)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    with open(path, "wb") as file:
+        file.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def read_float_wav(path):
+    """(format tag, channels, rate, samples) of a 32-bit float WAV file."""
+    with open(path, "rb") as file:
+        contents = file.read()
+    position, fmt, data = 12, None, None
+    while position + 8 <= len(contents):
+        chunk, size = contents[position:position + 4], struct.unpack("<I", contents[position + 4:position + 8])[0]
+        if chunk == b"fmt ":
+            fmt = struct.unpack("<HHI", contents[position + 8:position + 16])
+        elif chunk == b"data":
+            data = contents[position + 8:position + 8 + size]
+        position += 8 + size + (size & 1)
+    return fmt + (struct.unpack(f"<{len(data) // 4}f", data),)
+
+
+def test_signal(rate, seconds=0.6):
+    noise = random.Random(rate)
+    return [(0.4 * math.sin(2 * math.pi * 220 * i / rate) + 0.1 * noise.uniform(-1, 1),
+             0.4 * math.sin(2 * math.pi * 331 * i / rate) - 0.1 * noise.uniform(-1, 1))
+            for i in range(int(rate * seconds))]
+
+
+def port_blocks(info):
+    """lv2info's port descriptions, by symbol: {symbol: {field: [values]}}."""
+    ports = {}
+    for block in re.split(r"\n\tPort \d+:\n", info)[1:]:
+        fields, field = {}, None
+        for line in block.splitlines():
+            match = re.match(r"\t\t(\w[\w ]*):\s*(.*)", line)
+            if match:
+                field = match.group(1)
+                fields[field] = [match.group(2).strip()]
+            elif field and line.startswith("\t\t "):
+                fields[field].append(line.strip())
+        ports[fields["Symbol"][0]] = fields
+    return ports
+
+
+def factory_presets():
+    """The preset table's names, as vortelline-render lists them."""
+    listing = subprocess.run([RENDER, "--list-presets"], capture_output=True, text=True, check=True).stdout
+    return [line.split(":")[0] for line in listing.splitlines() if line and not line.startswith(" ")]
+
+
+class Lv2Tools(unittest.TestCase):
+    def test_lv2ls_lists_the_plugin(self):
+        self.assertIn(URI, run(["lv2ls"]).splitlines())
+
+    def test_lv2info_shows_the_ports_ranges_defaults_and_presets(self):
+        info = run(["lv2info", URI])
+        self.assertIn("Name:              Vortelline", info)
+        self.assertIn("Extension Data:    http://lv2plug.in/ns/ext/state#interface", info)
+        self.assertNotIn("Required Features", info)
+
+        ports = port_blocks(info)
+        expected = {
+            "RT": ("Rate", "0.050000", "8.000000", "0.090000"),
+            "PD": ("Phaser Depth", "0.000000", "2000.000000", "2000.000000"),
+            "CD": ("Chorus Depth", "0.000000", "0.040000", "0.005000"),
+            "CLR": ("Color", "0.000000", "1.000000", "0.000000"),
+        }
+        for symbol, (name, minimum, maximum, default) in expected.items():
+            with self.subTest(symbol=symbol):
+                port = ports[symbol]
+                self.assertIn("http://lv2plug.in/ns/lv2core#ControlPort", port["Type"])
+                self.assertIn("http://lv2plug.in/ns/lv2core#InputPort", port["Type"])
+                self.assertEqual((port["Name"][0], port["Minimum"][0], port["Maximum"][0], port["Default"][0]),
+                                 (name, minimum, maximum, default))
+
+        self.assertEqual(ports["enabled"]["Designation"], ["http://lv2plug.in/ns/lv2core#enabled"])
+        for symbol in ("audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2"):
+            self.assertIn("http://lv2plug.in/ns/lv2core#AudioPort", ports[symbol]["Type"])
+
+        presets = re.search(r"\tPresets: \n((?:\t {9}.*\n)+)", info)
+        self.assertIsNotNone(presets, info)
+        self.assertEqual(sorted(line.strip() for line in presets.group(1).splitlines()), sorted(factory_presets()))
+
+    def test_lv2apply_renders_what_the_vst3_renders_bit_for_bit(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for rate in (44100, 48000, 96000):
+                with self.subTest(rate=rate):
+                    source, through_lv2, through_vst3 = (os.path.join(folder, f"{name}-{rate}.wav")
+                                                         for name in ("in", "lv2", "vst3"))
+                    write_float_wav(source, rate, test_signal(rate))
+
+                    lv2apply = ["lv2apply", "-i", source, "-o", through_lv2]
+                    render = [RENDER, "--plugin", VST3, "--block-size", "1",
+                              "--max-block-size", str(LV2APPLY_PREPARED_BLOCK)]
+                    for port, value, option, option_value in SETTINGS:
+                        lv2apply += ["-c", port, value]
+                        render += [option, option_value]
+                    run(lv2apply + [URI])
+                    run(render + [source, through_vst3])
+
+                    lv2 = read_float_wav(through_lv2)
+                    vst3 = read_float_wav(through_vst3)
+                    self.assertEqual(lv2[:3], (WAVE_FORMAT_IEEE_FLOAT, 2, rate))
+                    self.assertEqual(lv2[:3], vst3[:3])
+                    self.assertEqual(len(lv2[3]), len(vst3[3]))
+                    differing = [i for i, (a, b) in enumerate(zip(lv2[3], vst3[3])) if struct.pack("<f", a) != struct.pack("<f", b)]
+                    self.assertEqual(differing[:5], [], f"{len(differing)} samples differ")
+                    self.assertNotEqual(lv2[3], read_float_wav(source)[3])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1])
