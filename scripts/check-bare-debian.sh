@@ -88,6 +88,10 @@ run_as_user "bash scripts/build-and-install.sh"
 echo "== bash scripts/test.sh"
 run_as_user "bash scripts/test.sh"
 
+# The test command has brought Debian's LV2 host tools; they find the bundle
+# the first command put into ~/.lv2.
+run_as_user "lv2ls | grep -qx urn:qev:vortelline" || fail "LV2 hosts do not find the plug-in in ~/.lv2"
+
 run_as_root() {
     chroot "$ROOT" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin bash -c "$1"
 }
@@ -101,6 +105,8 @@ run_as_root "dpkg -L vortelline" > "$ROOT/tmp/package-files"
 run_as_root "vortelline-info /usr/lib/vst3/Vortelline.vst3 && vortelline-info && cd /tmp \
     && vortelline-render --preset 'Classic Sweep' --demo demo.wav && test -s demo.wav" \
     || fail "the packaged tools do not work"
+run_as_root "lv2info urn:qev:vortelline | grep -q 'Bundle:.*/usr/lib/lv2/Vortelline.lv2/'" \
+    || fail "LV2 hosts do not find the packaged LV2 plug-in in /usr/lib/lv2"
 no_display=$(run_as_root "vortelline 2>&1; echo \"exit \$?\"")
 grep -q "no display" <<<"$no_display" && grep -q "exit 1" <<<"$no_display" \
     || fail "the packaged application did not start as it should without a display: $no_display"

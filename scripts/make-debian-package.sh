@@ -2,6 +2,7 @@
 # Packs a Linux Release build as a Debian package, DIST_DIR/vortelline_<version>-1_amd64.deb:
 #   /usr/lib/vst3/Vortelline.vst3               the plug-in, for every VST3 host
 #   /usr/share/vst3/presets/Qev/Vortelline      its factory presets
+#   /usr/lib/lv2/Vortelline.lv2                 the plug-in with its presets, for every LV2 host
 #   /usr/bin/vortelline                         the standalone application
 #   /usr/bin/vortelline-render, vortelline-info the tools
 #   /usr/share/applications, icons, man         the menu entry, icons and manual pages
@@ -34,9 +35,10 @@ ROOT="$WORK/debian/$PACKAGE"
 DOC="$ROOT/usr/share/doc/$PACKAGE"
 
 install_tree() {
-    mkdir -p "$ROOT/usr/lib/vst3" "$ROOT/usr/share/vst3/presets/Qev/Vortelline" "$ROOT/usr/bin" \
+    mkdir -p "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/lv2" "$ROOT/usr/share/vst3/presets/Qev/Vortelline" "$ROOT/usr/bin" \
         "$ROOT/usr/share/applications" "$ROOT/usr/share/man/man1" "$DOC"
     cp -R "$(release_bundle)" "$ROOT/usr/lib/vst3/"
+    cp -R "$(release_lv2_bundle)" "$ROOT/usr/lib/lv2/"
     install -m 644 "$(release_preset_dir)"/*.vstpreset "$ROOT/usr/share/vst3/presets/Qev/Vortelline/"
     install -m 755 "$(release_standalone)" "$ROOT/usr/bin/vortelline"
     install -m 755 "$(release_tool vortelline-render)" "$(release_tool vortelline-info)" "$ROOT/usr/bin/"
@@ -57,7 +59,7 @@ strip_and_fix_permissions() {
     done < <(release_elf_files "$ROOT")
     find "$ROOT" -type d -exec chmod 755 {} +
     find "$ROOT" -type f -exec chmod go-w {} +
-    find "$ROOT/usr/lib/vst3" -type f -exec chmod 644 {} +
+    find "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/lv2" -type f -exec chmod 644 {} +
 }
 
 write_documentation() {

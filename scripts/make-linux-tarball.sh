@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs the Linux Release build into DIST_DIR/Vortelline-<version>-linux-x64.tar.gz:
-# the VST3 bundle, its factory presets, the application and the two tools,
-# icons, manual pages, the menu entry for the installer to finish, install.sh
-# and an INSTALL text that names the oldest glibc and libstdc++ the packed
-# files need. The same commit and build give the same bytes.
+# the VST3 bundle, its factory presets, the LV2 bundle, the application and
+# the two tools, icons, manual pages, the menu entry for the installer to
+# finish, install.sh and an INSTALL text that names the oldest glibc and
+# libstdc++ the packed files need. The same commit and build give the same
+# bytes.
 # Usage: make-linux-tarball.sh DIST_DIR
 # VORTELLINE_BUILD_DIR names the build folder (default build); SOURCE_DATE_EPOCH,
 # when set, is the time stamped on every entry instead of the last commit's.
@@ -74,7 +75,8 @@ libraries_by_file() {
     while IFS= read -r file; do
         case "$file" in
             */bin/*) label=${file##*/} ;;
-            *.so) label="the plug-in" ;;
+            *.vst3/*) label="the VST3 plug-in" ;;
+            *.lv2/*) label="the LV2 plug-in" ;;
             *) label=${file#"$1"/} ;;
         esac
         libraries=$(objdump -p "$file" | awk '$1 == "NEEDED" { print $2 }' \
@@ -128,15 +130,18 @@ distributions_covered() {
 }
 
 stage_release_files() {
-    local root=$1 icon tool page
+    local root=$1 icon tool page elf_files
     mkdir -p "$root/presets" "$root/bin" "$root/share/applications" "$root/share/man/man1"
-    cp -R "$(release_bundle)" "$root/"
+    cp -R "$(release_bundle)" "$(release_lv2_bundle)" "$root/"
     install -m 644 "$(release_preset_dir)"/*.vstpreset "$root/presets/"
     install -m 755 "$(release_standalone)" "$root/bin/vortelline"
     for tool in "${TOOL_NAMES[@]}"; do
         install -m 755 "$(release_tool "$tool")" "$root/bin/$tool"
     done
-    strip --strip-unneeded "$root"/bin/*
+    # The plug-ins too, as in the Debian package: no host reads their symbol
+    # tables, which are a fifth of their size.
+    mapfile -t elf_files < <(release_elf_files "$root")
+    strip --strip-unneeded "${elf_files[@]}"
     while IFS= read -r icon; do
         install -D -m 644 "$(release_icon_dir)/$icon" "$root/share/icons/$icon"
     done < <(cd "$(release_icon_dir)" && find hicolor -name "$RELEASE_ICON_NAME.png" | LC_ALL=C sort)
@@ -163,6 +168,7 @@ $(printf '%*s' "${#title}" '' | tr ' ' '=')
 What is inside
   Vortelline.vst3/         the VST3 plug-in
   presets/                 its $preset_count factory presets
+  Vortelline.lv2/          the LV2 plug-in, the same presets inside it
   bin/vortelline           the pedal as an application of its own, between
                            an audio interface's inputs and outputs
   bin/vortelline-render    renders audio files through the plug-in
@@ -182,15 +188,17 @@ Presets you saved beside the factory ones stay where they are.
 
 Where each thing goes
                  --user                          --system
-  plug-in        ~/.vst3/Vortelline.vst3         /usr/local/lib/vst3/Vortelline.vst3
-  presets        ~/.vst3/presets/Qev/Vortelline  /usr/local/share/vst3/presets/Qev/Vortelline
+  VST3 plug-in   ~/.vst3/Vortelline.vst3         /usr/local/lib/vst3/Vortelline.vst3
+  its presets    ~/.vst3/presets/Qev/Vortelline  /usr/local/share/vst3/presets/Qev/Vortelline
+  LV2 plug-in    ~/.lv2/Vortelline.lv2           /usr/local/lib/lv2/Vortelline.lv2
   programs       ~/.local/bin                    /usr/local/bin
   menu entry     ~/.local/share/applications     /usr/local/share/applications
   icons          ~/.local/share/icons/hicolor    /usr/local/share/icons/hicolor
   manual pages   ~/.local/share/man/man1         /usr/local/share/man/man1
   list of files  ~/.local/share/vortelline       /usr/local/share/vortelline
 For --user, ~/.local/share is \$XDG_DATA_HOME when that is set. VST3 hosts
-find the plug-in and its presets in both places by themselves.
+find the VST3 plug-in and its presets in both places by themselves, and LV2
+hosts the LV2 plug-in.
 
 What it runs on
 $(echo "Linux on x86-64 with glibc $glibc or later (symbol version GLIBC_$glibc) and libstdc++ \
@@ -199,7 +207,7 @@ from GCC $gcc or later ($glibcxx, $cxxabi), which these releases have: $distribu
   Besides those, the programs load these libraries of the system, each from
   a package of its own; the number after .so has to match:
 $libraries
-  The application and the plug-in's window draw through X11 (XWayland on a
+  The application and the plug-ins' windows draw through X11 (XWayland on a
   Wayland desktop), whose libraries they load when a window opens.
 EOF
 }

@@ -30,7 +30,8 @@ echo "== Linux build"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORTELLINE_BUILD_TESTS=OFF >/dev/null
 fi
-cmake --build "$BUILD_DIR" --target Vortelline_VST3 VortellineFactoryPresets Vortelline_Standalone vortelline-info vortelline-render
+cmake --build "$BUILD_DIR" --target Vortelline_VST3 VortellineFactoryPresets Vortelline_LV2 VortellineLv2Presets \
+    Vortelline_Standalone vortelline-info vortelline-render
 
 echo "== Windows build"
 bash scripts/build-windows.sh

@@ -10,7 +10,8 @@ set -euo pipefail
 PROGRAM=install.sh
 EXIT_CANNOT_WRITE=1
 EXIT_BAD_USAGE=2
-BUNDLE_NAME=Vortelline.vst3
+# The plug-in bundles, each copied whole into its format's folder.
+BUNDLE_NAMES=(Vortelline.vst3 Vortelline.lv2)
 TOOL_NAMES=(vortelline vortelline-render vortelline-info)
 APP_NAME=vortelline
 DESKTOP_NAME=com.qev.vortelline.desktop
@@ -22,10 +23,10 @@ print_usage() {
 Usage: ./install.sh --user | --system [--uninstall]
        ./install.sh --help
 
-  --user       install for yourself: the plug-in and its presets into ~/.vst3,
-               the application and tools into ~/.local/bin, the menu entry,
-               icons and manual pages into ~/.local/share ($XDG_DATA_HOME when
-               that is set)
+  --user       install for yourself: the VST3 plug-in and its presets into
+               ~/.vst3, the LV2 plug-in into ~/.lv2, the application and
+               tools into ~/.local/bin, the menu entry, icons and manual pages
+               into ~/.local/share ($XDG_DATA_HOME when that is set)
   --system     install for every user under /usr/local (run it with sudo)
   --uninstall  remove what the install of that scope put there
   --help       show this text
@@ -58,7 +59,9 @@ choose_user_folders() {
     if [[ ${XDG_DATA_HOME:-} == /* ]]; then
         SHARE_DIR=$XDG_DATA_HOME
     fi
-    VST3_DIR=$HOME/.vst3
+    # In the order of BUNDLE_NAMES: where hosts of each format look by
+    # themselves.
+    PLUGIN_DIRS=("$HOME/.vst3" "$HOME/.lv2")
     PRESET_DIR=$HOME/.vst3/presets/Qev/Vortelline
     BIN_DIR=$HOME/.local/bin
     SCOPE_WORDS="for this user"
@@ -67,7 +70,7 @@ choose_user_folders() {
 
 choose_system_folders() {
     SHARE_DIR=/usr/local/share
-    VST3_DIR=/usr/local/lib/vst3
+    PLUGIN_DIRS=(/usr/local/lib/vst3 /usr/local/lib/lv2)
     PRESET_DIR=/usr/local/share/vst3/presets/Qev/Vortelline
     BIN_DIR=/usr/local/bin
     SCOPE_WORDS="under /usr/local"
@@ -78,14 +81,18 @@ choose_system_folders() {
 }
 
 set_scope_paths() {
-    BUNDLE=$VST3_DIR/$BUNDLE_NAME
+    local index
+    BUNDLES=()
+    for index in "${!BUNDLE_NAMES[@]}"; do
+        BUNDLES+=("${PLUGIN_DIRS[$index]}/${BUNDLE_NAMES[$index]}")
+    done
     DESKTOP_ENTRY=$SHARE_DIR/applications/$DESKTOP_NAME
     MANIFEST=$SHARE_DIR/vortelline/installed-files
 }
 
 check_release_folder() {
     local needed
-    for needed in "$BUNDLE_NAME" presets share/icons/hicolor share/man/man1 \
+    for needed in "${BUNDLE_NAMES[@]}" presets share/icons/hicolor share/man/man1 \
                   "share/applications/$DESKTOP_NAME.in" "${TOOL_NAMES[@]/#/bin/}"; do
         [ -e "$SOURCE_DIR/$needed" ] \
             || fail "$SOURCE_DIR/$needed is missing; run install.sh from the unpacked Vortelline release folder"
@@ -95,10 +102,10 @@ check_release_folder() {
 }
 
 # Fills PLAN_SOURCES, PLAN_TARGETS and PLAN_MODES with every file copied
-# one by one, and BUNDLE_FILES and BUNDLE_FOLDERS with what the bundle,
+# one by one, and BUNDLE_FILES and BUNDLE_FOLDERS with what the bundles,
 # copied whole, will hold.
 plan_release_files() {
-    local path
+    local path index
     PLAN_SOURCES=() PLAN_TARGETS=() PLAN_MODES=() BUNDLE_FILES=() BUNDLE_FOLDERS=()
     for path in "$SOURCE_DIR"/presets/*.vstpreset; do
         plan_file "$path" "$PRESET_DIR/${path##*/}" 644
@@ -109,12 +116,21 @@ plan_release_files() {
     while IFS= read -r path; do
         plan_file "$SOURCE_DIR/share/$path" "$SHARE_DIR/$path" 644
     done < <(cd "$SOURCE_DIR/share" && find icons man -type f | LC_ALL=C sort)
+    for index in "${!BUNDLE_NAMES[@]}"; do
+        plan_bundle "$SOURCE_DIR/${BUNDLE_NAMES[$index]}" "${BUNDLES[$index]}"
+    done
+}
+
+# Adds what the release's bundle $1 holds, as installed at $2, to
+# BUNDLE_FILES and BUNDLE_FOLDERS.
+plan_bundle() {
+    local source=$1 bundle=$2 path
     while IFS= read -r path; do
-        BUNDLE_FILES+=("$BUNDLE/$path")
-    done < <(cd "$SOURCE_DIR/$BUNDLE_NAME" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+        BUNDLE_FILES+=("$bundle/$path")
+    done < <(cd "$source" && find . -type f -printf '%P\n' | LC_ALL=C sort)
     while IFS= read -r path; do
-        BUNDLE_FOLDERS+=("$BUNDLE${path:+/$path}")
-    done < <(cd "$SOURCE_DIR/$BUNDLE_NAME" && find . -type d -printf '%P\n' | LC_ALL=C sort)
+        BUNDLE_FOLDERS+=("$bundle${path:+/$path}")
+    done < <(cd "$source" && find . -type d -printf '%P\n' | LC_ALL=C sort)
 }
 
 plan_file() {
@@ -123,7 +139,7 @@ plan_file() {
     PLAN_MODES+=("$3")
 }
 
-# Every file of this install, the bundle's included, one a line.
+# Every file of this install, the bundles' included, one a line.
 planned_files() {
     printf '%s\n' "${PLAN_TARGETS[@]}" "$DESKTOP_ENTRY" "${BUNDLE_FILES[@]}"
 }
@@ -134,7 +150,7 @@ planned_folders() {
     for file in "${PLAN_TARGETS[@]}" "$DESKTOP_ENTRY" "$MANIFEST"; do
         dirname "$file"
     done
-    echo "$VST3_DIR"
+    printf '%s\n' "${PLUGIN_DIRS[@]}"
 }
 
 # Stops unless the folder $1 (as written) exists and can be written, or can
@@ -162,11 +178,13 @@ check_install_targets() {
     while IFS= read -r file; do
         check_not_a_folder "$(target "$file")"
     done < <(printf '%s\n' "${PLAN_TARGETS[@]}" "$DESKTOP_ENTRY" "$MANIFEST")
-    bundle=$(target "$BUNDLE")
-    if [ -d "$bundle" ] && [ ! -L "$bundle" ]; then
-        stuck=$(find "$bundle" -type d ! -writable -print -quit)
-        [ -z "$stuck" ] || fail "cannot replace $bundle: cannot write in $stuck$ROOT_HINT"
-    fi
+    for bundle in "${BUNDLES[@]}"; do
+        bundle=$(target "$bundle")
+        if [ -d "$bundle" ] && [ ! -L "$bundle" ]; then
+            stuck=$(find "$bundle" -type d ! -writable -print -quit)
+            [ -z "$stuck" ] || fail "cannot replace $bundle: cannot write in $stuck$ROOT_HINT"
+        fi
+    done
 }
 
 # The folders of path $1 that do not exist yet, outermost first.
@@ -200,7 +218,7 @@ read_manifest() {
 
 inside_scope() {
     local folder
-    for folder in "$BUNDLE" "$PRESET_DIR" "$BIN_DIR" "$SHARE_DIR"; do
+    for folder in "${BUNDLES[@]}" "$PRESET_DIR" "$BIN_DIR" "$SHARE_DIR"; do
         if [[ $1 == "$folder"/* ]]; then
             return 0
         fi
@@ -245,10 +263,13 @@ remove_obsolete_files() {
                                <(planned_files | LC_ALL=C sort -u))
 }
 
-copy_bundle() {
-    rm -rf "$(target "$BUNDLE")"
-    cp -R "$SOURCE_DIR/$BUNDLE_NAME" "$(target "$VST3_DIR")/"
-    echo "Installed $(target "$BUNDLE")"
+copy_bundles() {
+    local index
+    for index in "${!BUNDLE_NAMES[@]}"; do
+        rm -rf "$(target "${BUNDLES[$index]}")"
+        cp -R "$SOURCE_DIR/${BUNDLE_NAMES[$index]}" "$(target "${PLUGIN_DIRS[$index]}")/"
+        echo "Installed $(target "${BUNDLES[$index]}")"
+    done
 }
 
 copy_planned_files() {
@@ -300,7 +321,7 @@ install_scope() {
     while IFS= read -r folder; do
         mkdir -p "$(target "$folder")"
     done < <(planned_folders | LC_ALL=C sort -u)
-    copy_bundle
+    copy_bundles
     copy_planned_files
     write_desktop_entry
     write_manifest "$created_folders"

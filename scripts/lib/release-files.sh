@@ -14,6 +14,10 @@ release_bundle() {
     echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 }
 
+release_lv2_bundle() {
+    echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/LV2/Vortelline.lv2"
+}
+
 release_standalone() {
     echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/Standalone/Vortelline"
 }
@@ -34,7 +38,8 @@ release_icon_dir() {
 # the files a Linux artifact is made of.
 release_check_linux_build() {
     local file
-    for file in "$(release_bundle)/Contents/x86_64-linux/Vortelline.so" "$(release_standalone)" \
+    for file in "$(release_bundle)/Contents/x86_64-linux/Vortelline.so" \
+                "$(release_lv2_bundle)/libVortelline.so" "$(release_lv2_bundle)/manifest.ttl" "$(release_standalone)" \
                 "$(release_tool vortelline-render)" "$(release_tool vortelline-info)" \
                 "$(release_icon_dir)/hicolor/256x256/apps/$RELEASE_ICON_NAME.png"; do
         if [ ! -f "$file" ]; then

@@ -2,21 +2,34 @@
 """Checks the Debian package as Debian's tools and a user see it:
 
 - lintian finds nothing beyond the overrides the package ships with reasons;
-- it holds exactly the expected files (the bundle and presets as built, the
-  binaries, the menu entry, icons, manual pages and documentation);
+- it holds exactly the expected files (the VST3 and LV2 bundles and the
+  presets as built, the binaries, the menu entry, icons, manual pages and
+  documentation), the bundles' files 644 and folders 755;
 - its fields: name, version, architecture, and dependencies that
   dpkg-shlibdeps computed (the C library among them, nothing from the build);
-- unpacked, its vortelline-info reads its bundle, and Steinberg's validator
-  (built into the Linux build's bin folder) passes every test on it.
+- unpacked, both plug-ins are stripped, its vortelline-info reads its VST3
+  bundle, Steinberg's validator (built into the Linux build's bin folder)
+  passes every test on it, and lv2info finds the LV2 plug-in with the
+  factory presets and the RT port.
 
 Usage: debian_package_test.py PACKAGE.deb LINUX_BUILD_DIR"""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 BUNDLE = "usr/lib/vst3/Vortelline.vst3"
+LV2_FOLDER = "usr/lib/lv2"
+LV2_URI = "urn:qev:vortelline"
+# Each plug-in bundle in the package: where the build puts it, and its binary.
+BUNDLES = {
+    BUNDLE: ("processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3", "Contents/x86_64-linux/Vortelline.so"),
+    f"{LV2_FOLDER}/Vortelline.lv2": ("processor/Vortelline_artefacts/Release/LV2/Vortelline.lv2", "libVortelline.so"),
+}
+BUNDLE_FILE_MODE = "-rw-r--r--"
+BUNDLE_FOLDER_MODE = "drwxr-xr-x"
 PRESETS = "usr/share/vst3/presets/Qev/Vortelline"
 ICON_SIZES = (48, 128, 256)
 # Names, or name prefixes ending in "-", of packages only a build needs.
@@ -48,9 +61,9 @@ def relative_files(folder):
 
 
 def expected_files(build_dir):
-    built_bundle = os.path.join(build_dir, "processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3")
     built_presets = os.path.join(build_dir, "presets/Qev/Vortelline")
-    files = {f"{BUNDLE}/{name}" for name in relative_files(built_bundle)}
+    files = {f"{bundle}/{name}" for bundle, (built, _) in BUNDLES.items()
+             for name in relative_files(os.path.join(build_dir, built))}
     files |= {f"{PRESETS}/{name}" for name in os.listdir(built_presets)}
     files |= {f"usr/bin/{name}" for name in ("vortelline", "vortelline-render", "vortelline-info")}
     files |= {f"usr/share/man/man1/{name}.1.gz" for name in ("vortelline", "vortelline-render", "vortelline-info")}
@@ -61,16 +74,20 @@ def expected_files(build_dir):
 
 
 def packaged_files(package):
-    """The package's files, and those of its entries not owned by root."""
+    """The package's files, those of its entries not owned by root, and the
+    bundles' entries whose permissions are not a plug-in's."""
     listing = run(["dpkg-deb", "--contents", package], check=True).stdout
-    files, not_roots = set(), []
+    files, not_roots, wrong_modes = set(), [], []
     for line in listing.splitlines():
         permissions, owner, *_, path = line.split(None, 5)
         if not permissions.startswith("d"):
             files.add(path.removeprefix("./"))
         if owner != "root/root":
             not_roots.append(f"{path} ({owner})")
-    return files, not_roots
+        in_bundle = any(path.removeprefix("./").startswith(f"{bundle}/") for bundle in BUNDLES)
+        if in_bundle and permissions not in (BUNDLE_FILE_MODE, BUNDLE_FOLDER_MODE):
+            wrong_modes.append(f"{path} ({permissions})")
+    return files, not_roots, wrong_modes
 
 
 def check_lintian(checks, package):
@@ -95,8 +112,35 @@ def check_fields(checks, package, version):
         checks.expect(not build_only, f"depends on {name}, a package only a build needs")
 
 
+def check_stripped(checks, folder):
+    for bundle, (_, binary) in BUNDLES.items():
+        sections = run(["readelf", "-S", "-W", os.path.join(folder, bundle, binary)])
+        checks.expect(sections.returncode == 0 and ".symtab" not in sections.stdout,
+                      f"{bundle}/{binary} is not stripped: {sections.stderr}")
+
+
+def lv2info_presets(listing):
+    """The preset names in lv2info's listing, the block after "Presets:"."""
+    block = listing.partition("\tPresets:")[2].partition("\n\n")[0]
+    return sorted(line.strip() for line in block.splitlines() if line.strip())
+
+
+def check_lv2(checks, folder):
+    """lv2info, as an LV2 host would, finds the plug-in in the unpacked
+    package alone, with a preset for each VST3 factory preset."""
+    info = run(["lv2info", LV2_URI], env={**os.environ, "LV2_PATH": os.path.join(folder, LV2_FOLDER)})
+    checks.expect(info.returncode == 0 and re.search(r"^\tName:\s+Vortelline$", info.stdout, re.MULTILINE),
+                  f"lv2info does not find the packaged LV2 plug-in: {info.stdout[:2000]}{info.stderr}")
+    factory = sorted(name.removesuffix(".vstpreset") for name in os.listdir(os.path.join(folder, PRESETS)))
+    presets = lv2info_presets(info.stdout)
+    checks.expect(presets == factory, f"lv2info lists the presets {presets}, not the factory ones {factory}")
+    checks.expect(re.search(r"^\t\tSymbol:\s+RT$", info.stdout, re.MULTILINE), "lv2info lists no RT port")
+
+
 def check_unpacked(checks, package, folder, validator_program):
     subprocess.run(["dpkg-deb", "--extract", package, folder], check=True)
+    check_stripped(checks, folder)
+    check_lv2(checks, folder)
     bundle = os.path.join(folder, BUNDLE)
     info = run([os.path.join(folder, "usr/bin/vortelline-info"), bundle])
     checks.expect(info.returncode == 0 and "vendor:  Qev" in info.stdout,
@@ -115,10 +159,11 @@ def main():
 
     check_lintian(checks, package)
     expected = expected_files(build_dir)
-    packaged, not_roots = packaged_files(package)
+    packaged, not_roots, wrong_modes = packaged_files(package)
     checks.expect(packaged == expected,
                   f"files missing: {sorted(expected - packaged)}; files not expected: {sorted(packaged - expected)}")
     checks.expect(not not_roots, f"entries not owned by root: {not_roots}")
+    checks.expect(not wrong_modes, f"bundle entries not {BUNDLE_FILE_MODE} or {BUNDLE_FOLDER_MODE}: {wrong_modes}")
     check_fields(checks, package, version)
     with tempfile.TemporaryDirectory() as folder:
         check_unpacked(checks, package, folder, os.path.join(build_dir, "bin", "validator"))

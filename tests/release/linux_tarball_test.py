@@ -3,11 +3,13 @@
 
 - it holds exactly the release's files under one top folder, every entry
   owned by root with one time stamp, in sorted order, gzip without a name or
-  time; the programs executable and stripped; INSTALL names the oldest glibc
-  and libstdc++ that the packed programs really need;
+  time; the programs and plug-ins executable and stripped; INSTALL names the
+  oldest glibc and libstdc++ that the packed programs really need;
 - its install.sh --user puts each file where INSTALL says, byte for byte,
-  with a menu entry starting the installed application, and the installed
-  vortelline-info reads the installed bundle;
+  with a menu entry starting the installed application; the installed
+  vortelline-info reads the installed VST3 bundle, and lv2info finds the
+  installed LV2 plug-in with the factory presets;
+- a second install over the first replaces every file, in the bundles too;
 - --uninstall --user takes out exactly that, leaving a preset the user saved
   beside the factory ones, also after a second install over the first;
 - --system, staged under DESTDIR, does the same under /usr/local;
@@ -33,8 +35,15 @@ import unittest
 TARBALL_NAME = re.compile(r"(Vortelline-(\d+\.\d+\.\d+)-linux-x64)\.tar\.gz")
 PROGRAMS = ("vortelline", "vortelline-render", "vortelline-info")
 APPLICATION = "vortelline"
-BUNDLE = "Vortelline.vst3"
-BUNDLE_FILES = ("Contents/x86_64-linux/Vortelline.so", "Contents/Resources/moduleinfo.json")
+VST3_BUNDLE = "Vortelline.vst3"
+LV2_BUNDLE = "Vortelline.lv2"
+LV2_URI = "urn:qev:vortelline"
+# Each plug-in bundle's files, its binary first.
+BUNDLES = {
+    VST3_BUNDLE: ("Contents/x86_64-linux/Vortelline.so", "Contents/Resources/moduleinfo.json"),
+    LV2_BUNDLE: ("libVortelline.so", "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl"),
+}
+PLUG_IN_BINARIES = tuple(f"{bundle}/{files[0]}" for bundle, files in BUNDLES.items())
 DESKTOP_ENTRY = "com.qev.vortelline.desktop"
 DESKTOP_TEMPLATE = f"share/applications/{DESKTOP_ENTRY}.in"
 ICON = "com.qev.vortelline.png"
@@ -43,7 +52,7 @@ PRESET_NAME = re.compile(r"presets/[^/]+\.vstpreset")
 ICON_NAME = re.compile(r"share/icons/hicolor/(\d+)x\1/apps/" + re.escape(ICON))
 FIXED_FILES = (
     {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE}
-    | {f"{BUNDLE}/{name}" for name in BUNDLE_FILES}
+    | {f"{bundle}/{name}" for bundle, files in BUNDLES.items() for name in files}
     | {f"bin/{name}" for name in PROGRAMS}
     | {f"share/man/man1/{name}.1.gz" for name in PROGRAMS}
 )
@@ -173,13 +182,25 @@ class Release:
 RELEASE = None
 
 
-def destinations(vst3, presets, programs, share):
+def in_bundle(name):
+    return name.split("/", 1)[0] in BUNDLES
+
+
+def lv2info_presets(listing):
+    """The preset names in lv2info's listing, the block after "Presets:"."""
+    block = listing.partition("\tPresets:")[2].partition("\n\n")[0]
+    return sorted(line.strip() for line in block.splitlines() if line.strip())
+
+
+def destinations(plug_ins, presets, programs, share):
     """Where an install puts each of the tarball's files (by its name in the
-    tarball), given the scope's folders; the menu entry comes apart."""
+    tarball), given the scope's folders, plug_ins naming each bundle's; the
+    menu entry comes apart."""
     placed = {}
     for name in RELEASE.files():
-        if name.startswith(BUNDLE + "/"):
-            placed[name] = os.path.join(vst3, name)
+        bundle = name.split("/", 1)[0]
+        if bundle in plug_ins:
+            placed[name] = os.path.join(plug_ins[bundle], name)
         elif PRESET_NAME.fullmatch(name):
             placed[name] = os.path.join(presets, os.path.basename(name))
         elif name.startswith("bin/"):
@@ -189,14 +210,22 @@ def destinations(vst3, presets, programs, share):
     return placed
 
 
+def user_plug_ins(home):
+    return {VST3_BUNDLE: os.path.join(home, ".vst3"), LV2_BUNDLE: os.path.join(home, ".lv2")}
+
+
+def system_plug_ins(root):
+    return {VST3_BUNDLE: os.path.join(root, "usr/local/lib/vst3"), LV2_BUNDLE: os.path.join(root, "usr/local/lib/lv2")}
+
+
 def user_destinations(home, share=None):
-    return destinations(os.path.join(home, ".vst3"), os.path.join(home, ".vst3/presets/Qev/Vortelline"),
+    return destinations(user_plug_ins(home), os.path.join(home, ".vst3/presets/Qev/Vortelline"),
                         os.path.join(home, ".local/bin"), share or os.path.join(home, ".local/share"))
 
 
 def system_destinations(root):
     local = os.path.join(root, "usr/local")
-    return destinations(os.path.join(local, "lib/vst3"), os.path.join(local, "share/vst3/presets/Qev/Vortelline"),
+    return destinations(system_plug_ins(root), os.path.join(local, "share/vst3/presets/Qev/Vortelline"),
                         os.path.join(local, "bin"), os.path.join(local, "share"))
 
 
@@ -242,7 +271,7 @@ class InstallerCase(unittest.TestCase):
         changed = sorted(name for name in before if before[name] != after[name])
         self.assertEqual(changed, [], f"{message}: changed")
 
-    def assert_installed(self, placed, bundle, desktop_entry, application, installed_files, output):
+    def assert_installed(self, placed, plug_ins, desktop_entry, application, installed_files, output):
         """Each file is byte for byte the tarball's, in place and printed, and
         nothing else was added beside the menu entry and the list of files."""
         for name, destination in placed.items():
@@ -251,9 +280,10 @@ class InstallerCase(unittest.TestCase):
                 self.assertEqual(file_digest(destination), file_digest(RELEASE.path(name)), f"{destination} differs")
                 if name.startswith("bin/"):
                     self.assertTrue(os.access(destination, os.X_OK), f"{destination} is not executable")
-                if not name.startswith(BUNDLE + "/"):
+                if not in_bundle(name):
                     self.assertIn(destination, output, f"install.sh did not print {destination}")
-        self.assertIn(f"Installed {bundle}\n", output)
+        for bundle, folder in plug_ins.items():
+            self.assertIn(f"Installed {os.path.join(folder, bundle)}\n", output)
         with open(desktop_entry, encoding="utf-8") as stream:
             entry = stream.read()
         self.assertEqual(desktop_exec_path(entry), application, f"{desktop_entry} starts another program")
@@ -294,14 +324,14 @@ class TarballContents(unittest.TestCase):
 
     def test_permissions_say_what_runs(self):
         for name, member in zip(RELEASE.names(), RELEASE.members):
-            runs = member.isdir() or name in ("install.sh", f"{BUNDLE}/{BUNDLE_FILES[0]}") or name.startswith("bin/")
+            runs = member.isdir() or name in ("install.sh", *PLUG_IN_BINARIES) or name.startswith("bin/")
             with self.subTest(entry=name):
                 self.assertEqual(member.mode, EXECUTABLE_MODE if runs else DATA_MODE)
 
-    def test_programs_are_stripped(self):
-        for name in PROGRAMS:
-            sections = run(["readelf", "-S", "-W", RELEASE.path(f"bin/{name}")])
-            with self.subTest(program=name):
+    def test_programs_and_plug_ins_are_stripped(self):
+        for name in [f"bin/{program}" for program in PROGRAMS] + list(PLUG_IN_BINARIES):
+            sections = run(["readelf", "-S", "-W", RELEASE.path(name)])
+            with self.subTest(binary=name):
                 self.assertEqual(sections.returncode, 0, sections.stderr)
                 self.assertNotIn(".symtab", sections.stdout, "not stripped")
 
@@ -319,7 +349,7 @@ class TarballContents(unittest.TestCase):
         with open(RELEASE.path("INSTALL"), encoding="utf-8") as stream:
             text = " ".join(stream.read().split())
         elf_files = RELEASE.elf_files()
-        self.assertEqual(len(elf_files), len(PROGRAMS) + 1, "expected the three programs and the plug-in")
+        self.assertEqual(len(elf_files), len(PROGRAMS) + len(BUNDLES), "expected the three programs and the two plug-ins")
         glibc = symbol_version_floor(elf_files, "GLIBC")
         glibcxx = symbol_version_floor(elf_files, "GLIBCXX")
         cxxabi = symbol_version_floor(elf_files, "CXXABI")
@@ -342,18 +372,29 @@ class UserInstall(InstallerCase):
         installed = {os.path.join(self.home, name) for name in set(after) - set(before) if after[name][0] == "file"}
         manifest = os.path.join(share, MANIFEST)
         self.assertIn(manifest, installed)
-        self.assert_installed(user_destinations(self.home), os.path.join(self.home, ".vst3", BUNDLE),
+        self.assert_installed(user_destinations(self.home), user_plug_ins(self.home),
                               os.path.join(share, "applications", DESKTOP_ENTRY),
                               os.path.join(self.home, ".local/bin", APPLICATION), installed - {manifest}, result.stdout)
         self.assertEqual({name: after[name] for name in before}, before, "the user's own files changed")
 
     def test_installed_info_tool_reads_the_installed_bundle(self):
         self.install("--user")
-        info = subprocess.run([os.path.join(self.home, ".local/bin/vortelline-info"), os.path.join(self.home, ".vst3", BUNDLE)],
+        bundle = os.path.join(self.home, ".vst3", VST3_BUNDLE)
+        info = subprocess.run([os.path.join(self.home, ".local/bin/vortelline-info"), bundle],
                               capture_output=True, text=True, env=self.environment(), timeout=INFO_TIMEOUT_SECONDS)
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertIn("Vortelline", info.stdout)
         self.assertIn("Qev", info.stdout)
+
+    def test_lv2_hosts_find_the_installed_plug_in(self):
+        self.install("--user")
+        info = subprocess.run(["lv2info", LV2_URI], capture_output=True, text=True, timeout=INFO_TIMEOUT_SECONDS,
+                              env=self.environment(LV2_PATH=os.path.join(self.home, ".lv2")))
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertRegex(info.stdout, r"(?m)^\tName:\s+Vortelline$")
+        self.assertEqual(lv2info_presets(info.stdout),
+                         sorted(os.path.basename(name).removesuffix(".vstpreset") for name in RELEASE.presets()))
+        self.assertRegex(info.stdout, r"(?m)^\t\tSymbol:\s+RT$")
 
     def test_xdg_data_home_moves_the_shared_files_when_absolute(self):
         data = os.path.join(self.scratch, "data")
@@ -392,9 +433,15 @@ class UserInstall(InstallerCase):
         with open(manifest, encoding="utf-8") as stream:
             first_list = stream.read()
         placed = user_destinations(self.home)
-        damaged_tool = placed["bin/vortelline-info"]
+        damaged = ["bin/vortelline-info", *PLUG_IN_BINARIES]
+        for name in damaged:
+            self.write(placed[name], b"damaged")
+        # A file an earlier release had in a bundle and this one has not: a
+        # bundle is replaced whole, not merged.
+        left_over = [os.path.join(folder, bundle, "left-over.ttl") for bundle, folder in user_plug_ins(self.home).items()]
+        for path in left_over:
+            self.write(path, b"from an earlier release")
         lost_preset = placed[RELEASE.presets()[0]]
-        self.write(damaged_tool, b"damaged")
         os.remove(lost_preset)
         # A factory preset an earlier release had and this one has not.
         retired_preset = os.path.join(os.path.dirname(lost_preset), "Retired Factory Sound.vstpreset")
@@ -402,7 +449,10 @@ class UserInstall(InstallerCase):
         with open(manifest, "a", encoding="utf-8") as stream:
             stream.write(f"file {retired_preset}\n")
         self.install("--user", cwd=self.scratch)
-        self.assertEqual(file_digest(damaged_tool), file_digest(RELEASE.path("bin/vortelline-info")))
+        for name in damaged:
+            self.assertEqual(file_digest(placed[name]), file_digest(RELEASE.path(name)), f"{name} was not replaced")
+        for path in left_over:
+            self.assertFalse(os.path.exists(path), f"the second install kept {path}")
         self.assertTrue(os.path.isfile(lost_preset), "the second install did not bring the preset back")
         self.assertFalse(os.path.exists(retired_preset), "the second install kept a file this release does not have")
         with open(manifest, encoding="utf-8") as stream:
@@ -422,7 +472,7 @@ class SystemInstall(InstallerCase):
         installed = {os.path.join(root, name) for name in set(root_after) - set(root_before) if root_after[name][0] == "file"}
         manifest = os.path.join(root, "usr/local/share", MANIFEST)
         self.assertIn(manifest, installed)
-        self.assert_installed(system_destinations(root), os.path.join(root, "usr/local/lib/vst3", BUNDLE),
+        self.assert_installed(system_destinations(root), system_plug_ins(root),
                               os.path.join(root, "usr/local/share/applications", DESKTOP_ENTRY),
                               "/usr/local/bin/vortelline", installed - {manifest}, result.stdout)
         with open(manifest, encoding="utf-8") as stream:
@@ -469,7 +519,8 @@ class BadRequests(InstallerCase):
             ("uninstall without a scope", ["--uninstall"], {}, None, 2, "--user or --system"),
             ("both scopes", ["--user", "--system"], {}, None, 2, "not both"),
             ("relative DESTDIR", ["--system"], {"DESTDIR": "staged"}, None, 2, "DESTDIR must be an absolute folder"),
-            ("plug-in folder is a file", ["--user"], {}, (self.make_file, ".vst3"), 1, "is not a folder"),
+            ("VST3 plug-in folder is a file", ["--user"], {}, (self.make_file, ".vst3"), 1, "is not a folder"),
+            ("LV2 plug-in folder is a file", ["--user"], {}, (self.make_file, ".lv2"), 1, "is not a folder"),
             ("manual folder is a file", ["--user"], {}, (self.make_file, ".local/share/man"), 1, "is not a folder"),
             ("application path is a folder", ["--user"], {}, (self.make_folder, ".local/bin/vortelline"), 1, "it is a folder"),
             ("nothing installed to uninstall", ["--uninstall", "--user"], {}, None, 1, "nothing of Vortelline is installed"),
