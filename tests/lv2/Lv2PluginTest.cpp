@@ -127,9 +127,7 @@ TEST_F (Lv2Plugin, EachPresetSetsThePortsToTheTablesValues)
         const auto found = presets.find (preset.name);
         ASSERT_NE (found, presets.end());
 
-        auto* uri = lilv_new_uri (host.world(), found->second.c_str());
-        const State state { lilv_state_new_from_world (host.world(), host.uridMap(), uri) };
-        lilv_node_free (uri);
+        const State state { lilv_state_new_from_world (host.world(), host.uridMap(), host.uriNode (found->second).get()) };
         ASSERT_NE (state, nullptr);
 
         Lv2TestInstance instance (host, sampleRate, maxBlockLength);

@@ -9,25 +9,17 @@
 namespace
 {
 const char* const rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-
-// lilv hands out nodes that the caller frees.
-struct NodeDeleter
-{
-    void operator() (LilvNode* node) const noexcept { lilv_node_free (node); }
-};
-using Node = std::unique_ptr<LilvNode, NodeDeleter>;
 } // namespace
 
 Lv2TestHost::Lv2TestHost (const std::string& bundleFolder, const std::string& pluginUri)
     : lv2World (lilv_world_new())
 {
-    const Node bundle { lilv_new_file_uri (lv2World, nullptr, (bundleFolder + "/").c_str()) };
+    const LilvNodePtr bundle { lilv_new_file_uri (lv2World, nullptr, (bundleFolder + "/").c_str()) };
     lilv_world_load_specifications (lv2World);
     lilv_world_load_plugin_classes (lv2World);
     lilv_world_load_bundle (lv2World, bundle.get());
 
-    const Node uri { lilv_new_uri (lv2World, pluginUri.c_str()) };
-    lv2Plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lv2World), uri.get());
+    lv2Plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lv2World), uriNode (pluginUri).get());
 
     if (lv2Plugin == nullptr)
     {
@@ -52,6 +44,11 @@ LV2_URID Lv2TestHost::urid (const std::string& uri)
     return mapUri (this, uri.c_str());
 }
 
+LilvNodePtr Lv2TestHost::uriNode (const std::string& uri) const
+{
+    return LilvNodePtr { lilv_new_uri (lv2World, uri.c_str()) };
+}
+
 const LV2_Feature* const* Lv2TestHost::features (int maxBlockLength)
 {
     maxBlockLengthOption = maxBlockLength;
@@ -69,15 +66,15 @@ const LV2_Feature* const* Lv2TestHost::features (int maxBlockLength)
 std::map<std::string, std::string> Lv2TestHost::presetUrisByLabel() const
 {
     std::map<std::string, std::string> presets;
-    const Node presetClass { lilv_new_uri (lv2World, LV2_PRESETS__Preset) };
-    const Node label { lilv_new_uri (lv2World, rdfsLabel) };
+    const auto presetClass = uriNode (LV2_PRESETS__Preset);
+    const auto label = uriNode (rdfsLabel);
     auto* related = lilv_plugin_get_related (lv2Plugin, presetClass.get());
 
     LILV_FOREACH (nodes, i, related)
     {
         const auto* preset = lilv_nodes_get (related, i);
         lilv_world_load_resource (lv2World, preset);
-        const Node name { lilv_world_get (lv2World, preset, label.get(), nullptr) };
+        const LilvNodePtr name { lilv_world_get (lv2World, preset, label.get(), nullptr) };
 
         if (name != nullptr)
             presets.emplace (lilv_node_as_string (name.get()), lilv_node_as_uri (preset));
@@ -89,7 +86,7 @@ std::map<std::string, std::string> Lv2TestHost::presetUrisByLabel() const
 
 const LilvPort* Lv2TestHost::port (const std::string& symbol) const
 {
-    const Node name { lilv_new_string (lv2World, symbol.c_str()) };
+    const LilvNodePtr name { lilv_new_string (lv2World, symbol.c_str()) };
     return lilv_plugin_get_port_by_symbol (lv2Plugin, name.get());
 }
 
@@ -100,7 +97,7 @@ std::string Lv2TestHost::portProperty (const std::string& symbol, const char* pr
     if (found == nullptr)
         return {};
 
-    const Node property { lilv_new_uri (lv2World, propertyUri) };
+    const auto property = uriNode (propertyUri);
     auto* values = lilv_port_get_value (lv2Plugin, found, property.get());
     const std::string value = lilv_nodes_size (values) > 0 ? lilv_node_as_string (lilv_nodes_get_first (values)) : "";
     lilv_nodes_free (values);
@@ -110,6 +107,6 @@ std::string Lv2TestHost::portProperty (const std::string& symbol, const char* pr
 bool Lv2TestHost::portHasProperty (const std::string& symbol, const char* propertyUri) const
 {
     const auto* found = port (symbol);
-    const Node property { lilv_new_uri (lv2World, propertyUri) };
+    const auto property = uriNode (propertyUri);
     return found != nullptr && lilv_port_has_property (lv2Plugin, found, property.get());
 }

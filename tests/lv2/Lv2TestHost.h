@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+// lilv hands out nodes that the caller frees.
+struct LilvNodeDeleter
+{
+    void operator() (LilvNode* node) const noexcept { lilv_node_free (node); }
+};
+using LilvNodePtr = std::unique_ptr<LilvNode, LilvNodeDeleter>;
+
 // A small LV2 host for the tests: a world that holds the one bundle under
 // test, a URID map, and the features a usual host offers its plug-ins.
 class Lv2TestHost
@@ -24,6 +31,7 @@ public:
     LilvWorld* world() const noexcept { return lv2World; }
     LV2_URID_Map* uridMap() noexcept { return &map; }
     LV2_URID urid (const std::string& uri);
+    LilvNodePtr uriNode (const std::string& uri) const;
 
     // Null-terminated: urid:map, the options (maximum block length) and the
     // promise of bounded block lengths.

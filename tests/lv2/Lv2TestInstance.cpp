@@ -18,7 +18,8 @@ Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int ma
     std::vector<float> defaults (numPorts);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
 
-    const auto* controlClass = lilv_new_uri (host.world(), LV2_CORE__ControlPort);
+    const auto controlClass = host.uriNode (LV2_CORE__ControlPort);
+    const auto inputClass = host.uriNode (LV2_CORE__InputPort);
 
     for (uint32_t index = 0; index < numPorts; ++index)
     {
@@ -26,14 +27,13 @@ Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int ma
         const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
         portIndices[symbol] = index;
 
-        if (lilv_port_is_a (plugin, port, controlClass))
+        if (lilv_port_is_a (plugin, port, controlClass.get()))
         {
-            controls[symbol] = std::isnan (defaults[index]) ? 0.0f : defaults[index];
-            lilv_instance_connect_port (instance, index, &controls[symbol]);
+            auto& value = lilv_port_is_a (plugin, port, inputClass.get()) ? controls[symbol] : controlOutputs[symbol];
+            value = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+            lilv_instance_connect_port (instance, index, &value);
         }
     }
-
-    lilv_node_free (const_cast<LilvNode*> (controlClass));
 
     if (wanted == Features::usual)
         connectAtomPorts();
@@ -104,12 +104,8 @@ const void* Lv2TestInstance::portValue (const char* symbol, void* self, uint32_t
 {
     auto& instance = *static_cast<Lv2TestInstance*> (self);
     const auto found = instance.controls.find (symbol);
-    const auto* port = instance.host.port (symbol);
-    const auto* inputClass = lilv_new_uri (instance.host.world(), LV2_CORE__InputPort);
-    const auto isInput = port != nullptr && lilv_port_is_a (instance.host.plugin(), port, inputClass);
-    lilv_node_free (const_cast<LilvNode*> (inputClass));
 
-    if (found == instance.controls.end() || ! isInput)
+    if (found == instance.controls.end())
     {
         *size = 0;
         *type = 0;

@@ -49,7 +49,8 @@ private:
     Lv2TestHost& host;
     const LV2_Feature* const* features = nullptr;
     LilvInstance* instance = nullptr;
-    std::map<std::string, float> controls;
+    // Control inputs, which the tests set and a state saves, and outputs.
+    std::map<std::string, float> controls, controlOutputs;
     std::map<std::string, uint32_t> portIndices;
 
     static constexpr size_t atomCapacity = 1 << 16;

@@ -78,6 +78,13 @@ struct HostSide
     }
 };
 
+// The virtual screen is 24-bit true colour: 8 bits a channel.
+Rgb rgbAt (XImage& image, int x, int y)
+{
+    const auto pixel = XGetPixel (&image, x, y);
+    return { (int) ((pixel & image.red_mask) >> 16), (int) ((pixel & image.green_mask) >> 8), (int) (pixel & image.blue_mask) };
+}
+
 bool writePng (const std::string& path, XImage& image)
 {
     auto* file = std::fopen (path.c_str(), "wb");
@@ -97,10 +104,10 @@ bool writePng (const std::string& path, XImage& image)
     {
         for (int x = 0; x < image.width; ++x)
         {
-            const auto pixel = XGetPixel (&image, x, y);
-            row[(size_t) x * 3] = (png_byte) ((pixel & image.red_mask) >> 16);
-            row[(size_t) x * 3 + 1] = (png_byte) ((pixel & image.green_mask) >> 8);
-            row[(size_t) x * 3 + 2] = (png_byte) (pixel & image.blue_mask);
+            const auto rgb = rgbAt (image, x, y);
+            row[(size_t) x * 3] = (png_byte) rgb.red;
+            row[(size_t) x * 3 + 1] = (png_byte) rgb.green;
+            row[(size_t) x * 3 + 2] = (png_byte) rgb.blue;
         }
 
         png_write_row (png, row.data());
@@ -156,13 +163,11 @@ protected:
     {
         auto* uis = lilv_plugin_get_uis (host.plugin());
         const LilvUI* found = nullptr;
-        auto* x11Class = lilv_new_uri (host.world(), LV2_UI__X11UI);
+        const auto x11Class = host.uriNode (LV2_UI__X11UI);
 
         LILV_FOREACH (uis, i, uis)
-            if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+            if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class.get()))
                 found = lilv_uis_get (uis, i);
-
-        lilv_node_free (x11Class);
 
         if (found == nullptr)
             return false;
@@ -232,8 +237,7 @@ protected:
     Rgb pixelAt (int x, int y)
     {
         auto* image = XGetImage (display, hostWindow, x, y, 1, 1, AllPlanes, ZPixmap);
-        const auto pixel = XGetPixel (image, 0, 0);
-        const Rgb rgb { (int) ((pixel & image->red_mask) >> 16), (int) ((pixel & image->green_mask) >> 8), (int) (pixel & image->blue_mask) };
+        const auto rgb = rgbAt (*image, 0, 0);
         XDestroyImage (image);
         return rgb;
     }

@@ -65,6 +65,12 @@ std::string Lv2PresetTurtle::presetUriOf (const FactoryPreset& preset) const
     return pluginUri + ":preset:" + slugOf (preset.name);
 }
 
+// Both files open a preset's description the same way.
+std::string Lv2PresetTurtle::presetSubject (const FactoryPreset& preset) const
+{
+    return "\n<" + presetUriOf (preset) + ">\n\ta pset:Preset ;\n\tlv2:appliesTo <" + pluginUri + "> ;\n";
+}
+
 std::string Lv2PresetTurtle::portValues (const FactoryPreset& preset) const
 {
     const std::pair<const std::string&, float> values[] { { symbols.rate, preset.rateHz },
@@ -86,9 +92,7 @@ std::string Lv2PresetTurtle::presetsFile (const std::vector<FactoryPreset>& pres
     auto text = prefixes;
 
     for (const auto& preset : presets)
-        text += "\n<" + presetUriOf (preset) + ">\n"
-              + "\ta pset:Preset ;\n"
-              + "\tlv2:appliesTo <" + pluginUri + "> ;\n"
+        text += presetSubject (preset)
               + "\trdfs:label " + quoted (preset.name) + " ;\n"
               + "\trdfs:comment " + quoted (preset.description) + " ;\n"
               + portValues (preset);
@@ -106,9 +110,7 @@ std::string Lv2PresetTurtle::manifestWithPresets (const std::string& manifest, c
     text += announcementMarker + "\n" + prefixes;
 
     for (const auto& preset : presets)
-        text += "\n<" + presetUriOf (preset) + ">\n"
-              + "\ta pset:Preset ;\n"
-              + "\tlv2:appliesTo <" + pluginUri + "> ;\n"
+        text += presetSubject (preset)
               + "\trdfs:seeAlso <" + presetsFileName + "> .\n";
 
     return text;

@@ -32,6 +32,7 @@ public:
     static constexpr const char* presetsFileName = "presets.ttl";
 
 private:
+    std::string presetSubject (const FactoryPreset& preset) const;
     std::string portValues (const FactoryPreset& preset) const;
 
     std::string pluginUri;
