@@ -70,6 +70,23 @@ vortelline_require_juce_patch(vst3-bypass-outside-the-parameter-list.patch
     "processor provides a bypass that it keeps outside its parameter list"
     "every build of the plug-in needs")
 
+# Hosts that break the rules must not crash the plug-in nor leave it silent:
+# the VST3 wrapper refuses NaN and infinite parameter values, keeps the
+# processor alive for a view released late, and plays blocks longer than
+# announced in pieces.
+vortelline_require_juce_patch(vst3-non-finite-parameter-values.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "A NaN or infinite value from the host has no place"
+    "every build of the plug-in needs")
+vortelline_require_juce_patch(vst3-view-keeps-its-processor.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "the view keeps the processor its editor shows alive"
+    "every build of the plug-in needs")
+vortelline_require_juce_patch(vst3-blocks-longer-than-announced.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "Some hosts play blocks longer than the largest they announced"
+    "every build of the plug-in needs")
+
 # The LV2 plug-in (built on Linux) publishes its parameters as control ports.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     vortelline_require_juce_patch(lv2-parameters-as-control-ports.patch

@@ -166,8 +166,17 @@ std::optional<double> StateValueText::parse (const juce::String& text)
     if (startsWithIgnoringCase (number, "inf"))
         return negative ? -infinity : infinity;
 
+    return parseNumber (text).value_or (0.0);
+}
+
+std::optional<double> StateValueText::parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    std::string_view number { utf8 };
+    const auto negative = takeSign (number);
+
     if (mantissaOf (number).find_first_of (decimalDigits) == std::string_view::npos)
-        return 0.0;
+        return std::nullopt;
 
     const auto magnitude = readMagnitude (number);
     return negative ? -magnitude : magnitude;

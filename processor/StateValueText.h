@@ -16,6 +16,11 @@ class StateValueText
 public:
     static std::optional<double> parse (const juce::String& text);
 
+    // The same reading for a value a host hands over as text, where only a
+    // number is a value: a text that starts with none ("abc", "nan", "inf",
+    // nothing at all) gives nothing.
+    static std::optional<double> parseNumber (const juce::String& text);
+
     // Whether the framework's conversion reads the text without overflowing
     // and to the same number as parse, so the text can be left to it as the
     // document wrote it.

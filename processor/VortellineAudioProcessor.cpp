@@ -6,6 +6,9 @@
 #include "SupportedSetup.h"
 #include "editor/VortellineAudioProcessorEditor.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 const juce::Identifier stateTreeType { "VORTELLINE_PARAMS" };
@@ -26,6 +29,21 @@ constexpr float boolThreshold = 0.5f;
 constexpr int parameterVersionHint = 0;
 constexpr const char* hertzLabel = "Hz";
 constexpr const char* secondsLabel = "s";
+
+// A host's text for a value, read as the framework reads it, except that a
+// text that is not a number gives NaN, which the wrappers refuse, rather than
+// 0; so do "nan" and "inf", and a number too large for a float.
+float valueFromHostText (const juce::String& text)
+{
+    constexpr auto noValue = std::numeric_limits<float>::quiet_NaN();
+    const auto number = StateValueText::parseNumber (text);
+
+    if (! number.has_value())
+        return noValue;
+
+    const auto value = StateValueText::frameworkReadsAlike (text) ? text.getFloatValue() : (float) *number;
+    return std::isfinite (value) ? value : noValue;
+}
 } // namespace
 
 VortellineAudioProcessor::VortellineAudioProcessor()
@@ -49,22 +67,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout VortellineAudioProcessor::cr
 
     // LV2 hosts learn a control's unit only from the bundle's description, which
     // is written from these labels. The other formats publish no unit label, so
-    // the texts their hosts show and store stay as they always were.
-    const auto unitLabel = [wrapper] (const char* unit)
+    // the texts their hosts show and store stay as they always were. A host's
+    // text that is no number is refused rather than read as 0.
+    const auto attributesWithUnit = [wrapper] (const char* unit)
     {
-        return juce::AudioParameterFloatAttributes().withLabel (wrapper == wrapperType_LV2 ? unit : "");
+        return juce::AudioParameterFloatAttributes()
+            .withLabel (wrapper == wrapperType_LV2 ? unit : "")
+            .withValueFromStringFunction (valueFromHostText);
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { rateParamId, parameterVersionHint }, "Rate",
                                                        NormalisableRange<float> (rateMin, rateMax, rateInterval, rateSkew),
-                                                       rateDefault, unitLabel (hertzLabel)));
+                                                       rateDefault, attributesWithUnit (hertzLabel)));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { phaserDepthParamId, parameterVersionHint }, "Phaser Depth",
                                                        NormalisableRange<float> (depthMin, phaserDepthMax, phaserDepthInterval, linearSkew),
-                                                       phaserDepthDefault, unitLabel (hertzLabel)));
+                                                       phaserDepthDefault, attributesWithUnit (hertzLabel)));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterID { chorusDepthParamId, parameterVersionHint }, "Chorus Depth",
                                                        NormalisableRange<float> (depthMin, chorusDepthMax, chorusDepthInterval, linearSkew),
-                                                       chorusDepthDefault, unitLabel (secondsLabel)));
+                                                       chorusDepthDefault, attributesWithUnit (secondsLabel)));
     layout.add (std::make_unique<AudioParameterBool> (ParameterID { colorParamId, parameterVersionHint }, "Color", colorDefault));
     return layout;
 }
@@ -84,6 +105,10 @@ const juce::String VortellineAudioProcessor::getName() const
 
 void VortellineAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // NaN or infinity is no setting: the engine keeps the one it has.
+    if (! std::isfinite (newValue))
+        return;
+
     const auto value = (double) newValue;
 
     if (parameterID == rateParamId)

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -200,4 +202,36 @@ TEST_F (Lv2Plugin, RunsInAHostThatOffersNoFeature)
     const auto output = bare.process (input, 300);
     EXPECT_EQ (output, usual.process (input, 300));
     EXPECT_NE (output, input);
+}
+
+// A host, a modulator or a script may write NaN or infinity to a control
+// port: the parameter, and the footswitch, keep what they had.
+TEST_F (Lv2Plugin, NonFinitePortValueLeavesTheParameterAsItWas)
+{
+    const auto half = numFrames / 2;
+    StereoSignal firstHalf, secondHalf;
+
+    for (size_t channel = 0; channel < input.size(); ++channel)
+    {
+        firstHalf[channel].assign (input[channel].begin(), input[channel].begin() + half);
+        secondHalf[channel].assign (input[channel].begin() + half, input[channel].end());
+    }
+
+    Lv2TestInstance reference (host, sampleRate, maxBlockLength);
+    setPorts (reference, moved);
+    const auto expectedFirst = reference.process (firstHalf, maxBlockLength);
+    const auto expectedSecond = reference.process (secondHalf, maxBlockLength);
+
+    for (const auto* symbol : { "RT", "PD", "CD", "CLR", "enabled" })
+        for (const auto nonFinite : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (std::string (symbol) + " " + std::to_string (nonFinite));
+            Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+            setPorts (instance, moved);
+            ASSERT_EQ (instance.process (firstHalf, maxBlockLength), expectedFirst);
+
+            instance.setControl (symbol, nonFinite);
+            EXPECT_EQ (instance.process (secondHalf, maxBlockLength), expectedSecond);
+        }
 }

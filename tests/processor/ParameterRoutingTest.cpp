@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -93,5 +96,36 @@ TEST (ColorSwitch, FollowsTheParameterNotTheNumberOfNotifications)
     {
         setPlainValue (processor, other, 0.01f);
         EXPECT_TRUE (VortellineAudioProcessorProbe::isColorEnabled (processor)) << other;
+    }
+}
+
+// Whatever a wrapper lets through, NaN is no setting: each smoother keeps its
+// target and the switch its position. (A parameter's range brings an
+// infinity to its end before the processor hears of it.)
+TEST (ParameterRouting, NaNLeavesTheEngineAsItWas)
+{
+    for (const auto* id : { "RT", "PD", "CD", "CLR" })
+    {
+        SCOPED_TRACE (id);
+        VortellineAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        setPlainValue (processor, colorParamId, 1.0f);
+        setPlainValue (processor, id, 0.01f);
+        processSilence (processor, blockSize);
+        const auto& lfo = VortellineAudioProcessorProbe::lfo (processor);
+        const auto& depth = VortellineAudioProcessorProbe::depth (processor);
+        const auto rate = lfo.getRateTarget();
+        const auto phaserDepth = depth.getPhaserDepthTarget();
+        const auto chorusDepth = depth.getChorusDepthTarget();
+        const auto color = VortellineAudioProcessorProbe::isColorEnabled (processor);
+
+        parameterOf (processor, id).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        processSilence (processor, blockSize);
+
+        EXPECT_EQ (lfo.getRateTarget(), rate);
+        EXPECT_EQ (depth.getPhaserDepthTarget(), phaserDepth);
+        EXPECT_EQ (depth.getChorusDepthTarget(), chorusDepth);
+        EXPECT_EQ (VortellineAudioProcessorProbe::isColorEnabled (processor), color);
+        EXPECT_TRUE (std::isfinite (lfo.getPhase()));
     }
 }

@@ -75,6 +75,17 @@ TEST (StateValueText, TextWithoutANumberReadsAsZero)
         EXPECT_EQ (StateValueText::parse (text), std::optional<double> (0.0)) << text;
 }
 
+// A host's text is a value only where it starts with a number: what parse
+// reads as 0 for want of a number, and NaN and infinity, are no value.
+TEST (StateValueText, ANumberForAHostIsOnlyWhatStartsWithDigits)
+{
+    for (const auto* text : { "", "abc", "-", "e5", ".", "+-5", " x1", "nan", "-inf", "Infinity" })
+        EXPECT_FALSE (StateValueText::parseNumber (text).has_value()) << text;
+
+    for (const auto* text : { "0.35", " 0.35 Hz", "-2", ".5", "12abc", "1e400", "5.e3" })
+        EXPECT_EQ (StateValueText::parseNumber (text), StateValueText::parse (text)) << text;
+}
+
 TEST (StateValueText, GivesNothingOnlyForNaN)
 {
     for (const auto* text : { "nan", "NaN", "-nan", " +NAN", "nan(1)" })

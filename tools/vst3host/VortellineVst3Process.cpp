@@ -63,24 +63,6 @@ private:
     const float phaseIncrement[numChannels] { 0.0123f, 0.0071f };
 };
 
-bool startProcessing (Vst3Plugin& plugin)
-{
-    auto& component = plugin.component();
-    component.activateBus (kAudio, kInput, 0, true);
-    component.activateBus (kAudio, kOutput, 0, true);
-
-    ProcessSetup setup { kRealtime, kSample32, blockSize, sampleRate };
-    return plugin.processor().setupProcessing (setup) == kResultOk
-        && component.setActive (true) == kResultOk
-        && plugin.processor().setProcessing (true) == kResultOk;
-}
-
-void stopProcessing (Vst3Plugin& plugin)
-{
-    plugin.processor().setProcessing (false);
-    plugin.component().setActive (false);
-}
-
 bool processAllSettings (Vst3Plugin& plugin, std::ofstream& output)
 {
     TestSignal signal;
@@ -138,14 +120,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! startProcessing (*plugin))
+    if (! plugin->startProcessing (sampleRate, blockSize))
     {
         std::cerr << "the plug-in refused the processing setup\n";
         return 1;
     }
 
     const auto processed = processAllSettings (*plugin, output);
-    stopProcessing (*plugin);
+    plugin->stopProcessing();
 
     if (! processed)
     {

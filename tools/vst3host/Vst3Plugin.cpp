@@ -181,13 +181,31 @@ void Vst3Plugin::sendStateToController (const std::vector<char>& bytes)
     controllerPtr->setComponentState (stream);
 }
 
-tresult Vst3Plugin::processBlock (Channels& input, Channels& output, int32 numSamples) const
+bool Vst3Plugin::startProcessing (double sampleRate, int32 maxSamplesPerBlock) const
+{
+    componentPtr->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    componentPtr->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxSamplesPerBlock, sampleRate };
+    return processorPtr->setupProcessing (setup) == kResultOk
+        && componentPtr->setActive (true) == kResultOk
+        && processorPtr->setProcessing (true) == kResultOk;
+}
+
+void Vst3Plugin::stopProcessing() const
+{
+    processorPtr->setProcessing (false);
+    componentPtr->setActive (false);
+}
+
+tresult Vst3Plugin::processBlock (Channels& input, Channels& output, int32 numSamples,
+                                  Vst::IParameterChanges* changes, int32 firstSample) const
 {
     std::vector<float*> inputChannels, outputChannels;
     for (auto& channel : input)
-        inputChannels.push_back (channel.data());
+        inputChannels.push_back (channel.data() + firstSample);
     for (auto& channel : output)
-        outputChannels.push_back (channel.data());
+        outputChannels.push_back (channel.data() + firstSample);
 
     Vst::AudioBusBuffers inputBus {};
     inputBus.numChannels = (int32) inputChannels.size();
@@ -204,6 +222,7 @@ tresult Vst3Plugin::processBlock (Channels& input, Channels& output, int32 numSa
     data.numOutputs = 1;
     data.inputs = &inputBus;
     data.outputs = &outputBus;
+    data.inputParameterChanges = changes;
     return processorPtr->process (data);
 }
 

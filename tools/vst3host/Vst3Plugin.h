@@ -49,9 +49,19 @@ public:
 
     using Channels = std::vector<std::vector<float>>;
 
+    // Activates the single input and output bus and the component, set up
+    // for 32-bit samples at the rate, announcing blocks of at most
+    // maxSamplesPerBlock; false when the plug-in refuses a step.
+    bool startProcessing (double sampleRate, Steinberg::int32 maxSamplesPerBlock) const;
+    void stopProcessing() const;
+
     // One block through the single input and output bus, as a host hands it
-    // over: one pointer per channel, processed out of place.
-    Steinberg::tresult processBlock (Channels& input, Channels& output, Steinberg::int32 numSamples) const;
+    // over: one pointer per channel, processed out of place, with the
+    // parameter changes that go with it, if any. Samples from firstSample on
+    // of each channel are played.
+    Steinberg::tresult processBlock (Channels& input, Channels& output, Steinberg::int32 numSamples,
+                                     Steinberg::Vst::IParameterChanges* changes = nullptr,
+                                     Steinberg::int32 firstSample = 0) const;
 
     // The component state as a host would store it, and the way back.
     std::vector<char> saveComponentState() const;
