@@ -78,7 +78,7 @@ chroot "$ROOT" chown -R "$USER_NAME:$USER_NAME" "/home/$USER_NAME/vortelline"
 
 run_as_user() {
     chroot "$ROOT" /usr/bin/env -i HOME="/home/$USER_NAME" USER="$USER_NAME" PATH=/usr/local/bin:/usr/bin:/bin \
-        VORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" \
+        VORTELLINE_FUZZ_SECONDS="$FUZZ_SECONDS" VORTELLINE_SKIP_SYSTEM_ROOTS=1 \
         /usr/bin/sudo -E -u "$USER_NAME" bash -c "cd ~/vortelline && $1"
 }
 

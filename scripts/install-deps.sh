@@ -38,9 +38,10 @@ WINDOWS_TEST_PACKAGES=(
 RELEASE_PACKAGES=(
     nsis help2man python3-pil
 )
-# The Debian package is checked with lintian.
+# The Debian package is checked with lintian, and installed on minimal
+# Debian 12 and 13 systems that debootstrap builds.
 RELEASE_TEST_PACKAGES=(
-    lintian
+    lintian debootstrap
 )
 
 ARTWORK_PACKAGES=(

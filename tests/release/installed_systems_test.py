@@ -1,0 +1,194 @@
+#!/usr/bin/python3
+"""Installs the release on a minimal Debian system of the given release, as a
+new user would, and uses what it installed there.
+
+A minimal root (debootstrap's minbase variant, from this machine's own Debian
+mirror) gets the Debian package with apt and nothing else by hand, then:
+Steinberg's validator (the Linux build's) passes the installed VST3 bundle,
+lv2info finds the installed LV2 plug-in, vortelline-render renders the demo,
+vortelline-info reads the bundle, and the application shows its window on a
+virtual screen and quits on SIGTERM with status 0. apt-get remove then leaves
+none of the package's files behind. After that an ordinary user installs the
+tarball with install.sh --user, the same checks pass on what it put into the
+home folder, and install.sh --uninstall --user leaves the home as it was.
+
+It needs root (it mounts and chroots); run otherwise, it says so and skips.
+VORTELLINE_SKIP_SYSTEM_ROOTS=1 skips it too (the bare-system check sets it:
+it is a minimal Debian 12 itself).
+
+Usage: installed_systems_test.py SUITE PACKAGE.deb TARBALL LINUX_BUILD_DIR"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+
+CACHE_ROOT = os.environ.get("VORTELLINE_CACHE") or os.path.join(
+    os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "vortelline")
+MOUNTS = ("proc", "sys", "dev", "dev/pts")
+# What a user adds to run the application on a virtual screen and to ask LV2
+# hosts' questions; the package brings everything else.
+TOOLS_FOR_THE_CHECKS = ("xvfb", "xauth", "x11-utils", "lilv-utils")
+USER_NAME = "player"
+# What the application keeps of the user's, which an uninstall leaves.
+APPLICATION_SETTINGS = {"./.config", "./.config/Vortelline", "./.config/Vortelline/Vortelline.settings"}
+LV2_URI = "urn:qev:vortelline"
+WINDOW_TITLE = "Vortelline"
+COMMAND_TIMEOUT_SECONDS = 900
+# The application is up when its window is; then SIGTERM quits it cleanly.
+APPLICATION_SCRIPT = "/tmp/run-application.sh"
+APPLICATION_RUN = r"""
+vortelline & app=$!
+for i in $(seq 1 300); do
+    xwininfo -root -tree | grep -q '"%s"' && break
+    kill -0 $app 2>/dev/null || break
+    sleep 0.1
+done
+xwininfo -root -tree | grep -q '"%s"' || { echo "no window"; kill -KILL $app; exit 3; }
+kill -TERM $app
+wait $app
+""" % (WINDOW_TITLE, WINDOW_TITLE)
+
+
+def mirror():
+    here = os.path.dirname(os.path.abspath(__file__))
+    script = os.path.join(here, "..", "..", "scripts", "lib", "debian-mirror.sh")
+    return subprocess.run(["bash", "-c", f'source "{script}" && debian_mirror_uri'],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+class MinimalSystem:
+    """A minimal Debian root with the virtual file systems mounted."""
+
+    def __init__(self, suite, folder):
+        self.suite = suite
+        self.root = folder
+        self.mounted = []
+
+    def create(self):
+        cache = os.path.join(CACHE_ROOT, "debootstrap", self.suite)
+        os.makedirs(cache, exist_ok=True)
+        result = subprocess.run(["debootstrap", "--variant=minbase", f"--cache-dir={cache}", self.suite, self.root,
+                                 mirror()], capture_output=True, text=True, timeout=COMMAND_TIMEOUT_SECONDS)
+        if result.returncode != 0:
+            raise RuntimeError(f"debootstrap {self.suite} failed:\n{result.stdout[-3000:]}{result.stderr[-3000:]}")
+        for name, kind in zip(MOUNTS, ("proc", "sysfs", "bind", "bind")):
+            target = os.path.join(self.root, name)
+            source = "/" + name
+            options = ["--bind", source, target] if kind == "bind" else ["-t", kind, name, target]
+            subprocess.run(["mount", *options], check=True)
+            self.mounted.append(target)
+        shutil.copy("/etc/resolv.conf", os.path.join(self.root, "etc/resolv.conf"))
+
+    def remove(self):
+        for target in reversed(self.mounted):
+            subprocess.run(["umount", "-l", target])
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def run(self, script, user=None):
+        """Runs a shell script inside, as root or as the user, with a clean environment."""
+        home = f"/home/{user}" if user else "/root"
+        # A user's own ~/.local/bin comes first, as desktop sessions put it.
+        user_programs = f"{home}/.local/bin:" if user else ""
+        command = ["chroot", self.root, "/usr/bin/env", "-i", f"HOME={home}", f"USER={user or 'root'}", "LANG=C.UTF-8",
+                   f"PATH={user_programs}/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"]
+        if user:
+            command += ["setpriv", f"--reuid={user}", f"--regid={user}", "--init-groups"]
+        command += ["bash", "-c", f"cd {home} && {script}"]
+        return subprocess.run(command, capture_output=True, text=True, timeout=COMMAND_TIMEOUT_SECONDS)
+
+    def path(self, inside):
+        return os.path.join(self.root, inside.lstrip("/"))
+
+
+def home_snapshot(system, user):
+    listing = system.run("find . -mindepth 1 | sort", user=user)
+    return listing.stdout.splitlines()
+
+
+class InstalledSystemTest(unittest.TestCase):
+    suite = None
+    package = None
+    tarball = None
+    validator = None
+
+    @classmethod
+    def setUpClass(cls):
+        if os.environ.get("VORTELLINE_SKIP_SYSTEM_ROOTS") == "1":
+            raise unittest.SkipTest("VORTELLINE_SKIP_SYSTEM_ROOTS=1")
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("needs root to build and enter a minimal system")
+        cls.scratch = tempfile.mkdtemp(prefix=f"vortelline-{cls.suite}-")
+        cls.system = MinimalSystem(cls.suite, os.path.join(cls.scratch, "root"))
+        try:
+            cls.system.create()
+        except BaseException:
+            cls.system.remove()
+            raise
+        for source in (cls.package, cls.tarball, cls.validator):
+            shutil.copy(source, cls.system.path("/tmp"))
+        with open(cls.system.path(APPLICATION_SCRIPT), "w") as script:
+            script.write(APPLICATION_RUN)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.system.remove()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def run_inside(self, script, user=None):
+        result = self.system.run(script, user=user)
+        self.assertEqual(result.returncode, 0, f"{script}\n{result.stdout[-3000:]}\n{result.stderr[-3000:]}")
+        return result.stdout
+
+    def check_what_was_installed(self, bundle, user=None):
+        validator = self.run_inside(f"/tmp/validator -e {bundle}", user=user)
+        print(f"{self.suite}: validator:", " ".join(line for line in validator.splitlines() if line.startswith("Result:")))
+        lv2 = self.run_inside(f"lv2info {LV2_URI}", user=user)
+        self.assertIn("Name:              Vortelline", lv2)
+        rendered = self.run_inside("vortelline-render --demo demo.wav && test -s demo.wav && vortelline-info", user=user)
+        self.assertIn("Qev", rendered)
+        self.run_inside(f"xvfb-run -a bash {APPLICATION_SCRIPT}", user=user)
+        return lv2
+
+    def test_1_package_installs_works_and_goes_cleanly(self):
+        name = os.path.basename(self.package)
+        self.run_inside("apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "
+                        f"/tmp/{name} {' '.join(TOOLS_FOR_THE_CHECKS)}")
+        files = self.run_inside("dpkg -L vortelline").splitlines()
+        lv2 = self.check_what_was_installed("/usr/lib/vst3/Vortelline.vst3")
+        self.assertIn("/usr/lib/lv2/Vortelline.lv2/", lv2)
+
+        self.run_inside("DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vortelline")
+        left = [path for path in files if os.path.isfile(self.system.path(path))]
+        self.assertEqual(left, [])
+        self.assertNotIn("ok installed", self.system.run("dpkg-query -W -f='${Status}' vortelline").stdout)
+
+    def test_2_tarball_installs_for_a_user_works_and_goes_cleanly(self):
+        self.run_inside(f"useradd --create-home --shell /bin/bash {USER_NAME}")
+        with tarfile.open(self.tarball) as archive:
+            top = archive.getnames()[0].split("/")[0]
+        self.run_inside(f"tar -xzf /tmp/{os.path.basename(self.tarball)} -C /tmp && chmod -R a+rX /tmp/{top}")
+        before = home_snapshot(self.system, USER_NAME)
+
+        self.run_inside(f"/tmp/{top}/install.sh --user", user=USER_NAME)
+        lv2 = self.check_what_was_installed(f"/home/{USER_NAME}/.vst3/Vortelline.vst3", user=USER_NAME)
+        self.assertIn(f"/home/{USER_NAME}/.lv2/Vortelline.lv2/", lv2)
+
+        self.run_inside(f"rm demo.wav && /tmp/{top}/install.sh --uninstall --user", user=USER_NAME)
+        after = home_snapshot(self.system, USER_NAME)
+        self.assertEqual(set(before) - set(after), set())
+        self.assertLessEqual(set(after) - set(before), APPLICATION_SETTINGS)
+
+
+def main():
+    InstalledSystemTest.suite, InstalledSystemTest.package, InstalledSystemTest.tarball, build_dir = sys.argv[1:5]
+    InstalledSystemTest.validator = os.path.join(build_dir, "bin", "validator")
+    del sys.argv[1:5]
+    unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
