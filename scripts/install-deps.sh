@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Vortelline needs,
 # skipping the ones already there.
-# Usage: install-deps.sh [build|test|bench|artwork|windows|windows-test|release|release-test]...
+# Usage: install-deps.sh [build|test|bench|artwork|windows|windows-test|arm64|arm64-test|release|release-test]...
 set -euo pipefail
 
 BUILD_PACKAGES=(
@@ -44,6 +44,19 @@ RELEASE_TEST_PACKAGES=(
     lintian debootstrap
 )
 
+# Linux on 64-bit ARM, cross-built: the cross compiler, QEMU's user-mode
+# emulator that runs the helpers and the tests, and the arm64 builds of the
+# libraries (Debian's multiarch installs them beside this machine's own).
+ARM64_PACKAGES=(
+    g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64
+    libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64
+    libx11-dev:arm64 libxrandr-dev:arm64 libxinerama-dev:arm64 libxext-dev:arm64 libxcursor-dev:arm64
+    libasound2-dev:arm64 libflac-dev:arm64
+)
+ARM64_TEST_PACKAGES=(
+    googletest liblilv-dev:arm64 libxtst-dev:arm64
+)
+
 ARTWORK_PACKAGES=(
     python3 python3-pil python3-numpy fonts-urw-base35 file
 )
@@ -58,6 +71,8 @@ for group in "${@:-build}"; do
         windows-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${WINDOWS_TEST_PACKAGES[@]}") ;;
         build) packages+=("${BUILD_PACKAGES[@]}") ;;
         release) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}") ;;
+        arm64) packages+=("${BUILD_PACKAGES[@]}" "${ARM64_PACKAGES[@]}") ;;
+        arm64-test) packages+=("${BUILD_PACKAGES[@]}" "${ARM64_PACKAGES[@]}" "${ARM64_TEST_PACKAGES[@]}") ;;
         release-test) packages+=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" "${RELEASE_TEST_PACKAGES[@]}") ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
@@ -80,5 +95,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# Packages for another architecture need it added to dpkg's list first.
+for architecture in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
+    if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+        $SUDO dpkg --add-architecture "$architecture"
+    fi
+done
 $SUDO apt-get update -q
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -13,6 +13,8 @@
 #  - the Windows x64 bundle under Wine: the host suite, the module file, the
 #    output against the Linux bundle's, and the editor in a real window on a
 #    virtual screen;
+#  - the Linux arm64 build under QEMU: the in-process, host and LV2 suites,
+#    Steinberg's validator, and the output against the x86-64 bundle's;
 #  - the artifacts as users install them: the Debian package (lintian, its
 #    files, the validator on its bundle), the Linux tarball's install.sh, and
 #    the Windows installer under Wine (install, upgrade, the validator and
@@ -24,6 +26,7 @@ BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 ASAN_BUILD_DIR="${VORTELLINE_ASAN_BUILD_DIR:-build-asan}"
 TSAN_BUILD_DIR="${VORTELLINE_TSAN_BUILD_DIR:-build-tsan}"
 WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
+ARM64_BUILD_DIR="${VORTELLINE_ARM64_BUILD_DIR:-build-arm64}"
 DIST_DIR="${VORTELLINE_DIST_DIR:-$PWD/dist}"
 FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-60}"
 
@@ -31,7 +34,7 @@ FUZZ_SECONDS="${VORTELLINE_FUZZ_SECONDS:-60}"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
-bash scripts/install-deps.sh test windows-test release-test
+bash scripts/install-deps.sh test windows-test arm64-test release-test
 
 # Each configure below states every option that decides which suites a build
 # folder has (the top CMakeLists.txt's options, VORTELLINE_SANITIZERS and,
@@ -78,6 +81,16 @@ cmake -S . -B "$WINDOWS_BUILD_DIR" \
     -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
 cmake --build "$WINDOWS_BUILD_DIR"
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
+
+echo "== Linux arm64 under QEMU"
+cmake -S . -B "$ARM64_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
+    -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_HOST_TESTS=ON \
+    -DVORTELLINE_BUILD_VALIDATOR=ON -DVORTELLINE_BUILD_BENCHMARKS=OFF \
+    -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF \
+    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
+cmake --build "$ARM64_BUILD_DIR"
+ctest --test-dir "$ARM64_BUILD_DIR" --output-on-failure --no-tests=error
 
 echo "== Release artifacts as users install them"
 cmake -S tests/release -B "$BUILD_DIR/release-tests" -DVORTELLINE_DIST_DIR="$(realpath -m "$DIST_DIR")" \

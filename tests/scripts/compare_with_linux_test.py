@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""Checks what tests/windows/compare_with_linux.py does when the Linux build
-it compares the Windows output with is missing: it skips (exit status 77) in
-a developer's own Windows build, and fails with --require-linux, as the test
-command runs it, saying what is missing and how to provide it. No Windows
+"""Checks what tests/support/compare_with_linux.py does when the Linux build
+it compares a cross build's output with is missing: it skips (exit status 77) in
+a developer's own cross build, and fails with --require-linux, as the test
+command runs it, saying what is missing and how to provide it. No cross-built
 program is started: the script stops before it would run one.
 
 Usage: compare_with_linux_test.py"""
@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
-SCRIPT = os.path.join(REPOSITORY, "tests/windows/compare_with_linux.py")
+SCRIPT = os.path.join(REPOSITORY, "tests/support/compare_with_linux.py")
 SKIPPED = 77
 FAILED = 1
 MISSING_LINUX = "no Linux build to compare with"

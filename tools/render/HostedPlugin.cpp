@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include "NumberText.h"
+#include "Vst3BinaryFolder.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 
@@ -28,11 +29,11 @@ struct VisitVst3 : public juce::ExtensionsVisitor
 juce::File binaryInBundle (const juce::File& bundle)
 {
    #if JUCE_WINDOWS
-    return bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileNameWithoutExtension() + ".vst3");
+    return bundle.getChildFile ("Contents").getChildFile (vst3BinaryFolder).getChildFile (bundle.getFileNameWithoutExtension() + ".vst3");
    #elif JUCE_MAC
     return bundle.getChildFile ("Contents/MacOS").getChildFile (bundle.getFileNameWithoutExtension());
    #else
-    return bundle.getChildFile ("Contents/x86_64-linux").getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+    return bundle.getChildFile ("Contents").getChildFile (vst3BinaryFolder).getChildFile (bundle.getFileNameWithoutExtension() + ".so");
    #endif
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "Vst3Module.h"
 
+#include "Vst3BinaryFolder.h"
+
 #include <public.sdk/source/vst/hosting/hostclasses.h>
 
 #if defined(_WIN32)
@@ -11,7 +13,6 @@
 namespace
 {
 #if defined(_WIN32)
-constexpr const char* platformFolder = "x86_64-win";
 constexpr const char* binaryExtension = ".vst3";
 
 void* openLibrary (const std::string& path) { return (void*) LoadLibraryA (path.c_str()); }
@@ -19,7 +20,6 @@ void* findSymbol (void* library, const char* name) { return (void*) GetProcAddre
 void closeLibrary (void* library) { FreeLibrary ((HMODULE) library); }
 std::string lastLoadError() { return "LoadLibrary failed with error " + std::to_string (GetLastError()); }
 #else
-constexpr const char* platformFolder = "x86_64-linux";
 constexpr const char* binaryExtension = ".so";
 
 void* openLibrary (const std::string& path) { return dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL); }
@@ -64,7 +64,7 @@ bool enterModule (void* library)
 
 std::string Vst3Module::binaryPathInBundle (const std::string& bundlePath)
 {
-    return bundlePath + "/Contents/" + platformFolder + "/" + bundleStem (bundlePath) + binaryExtension;
+    return bundlePath + "/Contents/" + vst3BinaryFolder + "/" + bundleStem (bundlePath) + binaryExtension;
 }
 
 Vst3Module::Vst3Module (void* libraryHandle, GetFactoryFunction factoryFunction)

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Runs the same test signal and parameter changes through the Linux bundle and
-the Windows bundle (under the emulator) and compares the outputs sample for
-sample. When there is no Linux build to compare with it exits 77 (skipped),
+"""Runs the same test signal and parameter changes through the bundle of this
+machine's Linux build and a cross-built bundle (Windows or another processor,
+under the emulator) and compares the outputs sample for sample. When there is no Linux build to compare with it exits 77 (skipped),
 or fails with --require-linux, which the test command gives: there the Linux
 build is one of its own stages, and a comparison that did not run is a fault.
 
-Usage: compare_with_linux.py [--require-linux] LINUX_TOOL LINUX_BUNDLE WINDOWS_BUNDLE OUTPUT_DIR -- EMULATOR... WINDOWS_TOOL"""
+Usage: compare_with_linux.py [--require-linux] LINUX_TOOL LINUX_BUNDLE CROSS_BUNDLE OUTPUT_DIR -- EMULATOR... CROSS_TOOL"""
 
 import array
 import os
@@ -31,8 +31,8 @@ def main():
     if linux_required:
         arguments = arguments[1:]
     separator = arguments.index("--")
-    linux_tool, linux_bundle, windows_bundle, output_dir = arguments[:separator]
-    windows_command = arguments[separator + 1:]
+    linux_tool, linux_bundle, cross_bundle, output_dir = arguments[:separator]
+    cross_command = arguments[separator + 1:]
 
     if not (os.path.isfile(linux_tool) and os.path.isdir(linux_bundle)):
         print(f"no Linux build to compare with ({linux_tool}, {linux_bundle})")
@@ -44,18 +44,18 @@ def main():
 
     os.makedirs(output_dir, exist_ok=True)
     linux = render([linux_tool, linux_bundle], os.path.join(output_dir, "linux-output.raw"))
-    windows = render(windows_command + [windows_bundle], os.path.join(output_dir, "windows-output.raw"))
+    cross = render(cross_command + [cross_bundle], os.path.join(output_dir, "cross-output.raw"))
 
-    if len(linux) == 0 or len(linux) != len(windows):
-        print(f"output lengths differ: Linux {len(linux)} samples, Windows {len(windows)}")
+    if len(linux) == 0 or len(linux) != len(cross):
+        print(f"output lengths differ: Linux {len(linux)} samples, cross-built {len(cross)}")
         return FAILED
 
-    differing = [i for i, (a, b) in enumerate(zip(linux, windows)) if a != b]
+    differing = [i for i, (a, b) in enumerate(zip(linux, cross)) if a != b]
     if not differing:
         print(f"bit-identical: {len(linux)} samples")
         return 0
 
-    largest = max(abs(linux[i] - windows[i]) for i in differing)
+    largest = max(abs(linux[i] - cross[i]) for i in differing)
     print(f"{len(differing)} of {len(linux)} samples differ, first at {differing[0]}, largest difference {largest:.3g}")
     return FAILED
 
