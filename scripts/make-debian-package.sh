@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Packs a Linux Release build as a Debian package, DIST_DIR/vortelline_<version>-1_amd64.deb:
+# Packs a Linux Release build as a Debian package, DIST_DIR/vortelline_<version>-1_<arch>.deb
+# (amd64 or arm64, for the target the build was made for):
 #   /usr/lib/vst3/Vortelline.vst3               the plug-in, for every VST3 host
 #   /usr/share/vst3/presets/Qev/Vortelline      its factory presets
 #   /usr/lib/lv2/Vortelline.lv2                 the plug-in with its presets, for every LV2 host
@@ -9,7 +10,9 @@
 #   /usr/share/doc/vortelline                   copyright and changelogs
 # The runtime dependencies are computed from the binaries by dpkg-shlibdeps,
 # and the package is put together by dpkg-gencontrol and dpkg-deb from the
-# control file in packaging/debian, as debhelper would from a source tree.
+# control file in packaging/debian, as debhelper would from a source tree;
+# for arm64 they read the arm64 libraries that multiarch installs beside the
+# machine's own (scripts/install-deps.sh arm64).
 # Usage: make-debian-package.sh DIST_DIR
 set -euo pipefail
 
@@ -27,6 +30,7 @@ REVISION=1
 source scripts/lib/release-files.sh
 release_check_linux_build
 VERSION=$(release_version)
+PACKAGE_FILE="${PACKAGE}_${VERSION}-${REVISION}_${RELEASE_DEBIAN_ARCH}.deb"
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
 
 WORK=$(mktemp -d)
@@ -55,7 +59,7 @@ install_tree() {
 strip_and_fix_permissions() {
     local file
     while IFS= read -r file; do
-        strip --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
+        "${RELEASE_BINUTILS_PREFIX}strip" --strip-unneeded --remove-section=.comment --remove-section=.note "$file"
     done < <(release_elf_files "$ROOT")
     find "$ROOT" -type d -exec chmod 755 {} +
     find "$ROOT" -type f -exec chmod go-w {} +
@@ -92,6 +96,9 @@ build_package() {
     mkdir -p "$ROOT/DEBIAN"
     (
         cd "$WORK"
+        # dpkg's tools take the package's architecture, and the libraries and
+        # binutils to read its binaries with, from these.
+        eval "$(dpkg-architecture --host-arch "$RELEASE_DEBIAN_ARCH" --print-set 2>/dev/null)"
         local binaries
         mapfile -t binaries < <(find "debian/$PACKAGE" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) | sort)
         dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}"
@@ -99,11 +106,11 @@ build_package() {
         (cd "debian/$PACKAGE" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)
         chmod 644 "debian/$PACKAGE/DEBIAN/md5sums"
     )
-    dpkg-deb --root-owner-group -Zxz --build "$ROOT" "$DIST_DIR/${PACKAGE}_${VERSION}-${REVISION}_amd64.deb" >/dev/null
+    dpkg-deb --root-owner-group -Zxz --build "$ROOT" "$DIST_DIR/$PACKAGE_FILE" >/dev/null
 }
 
 install_tree
 strip_and_fix_permissions
 write_documentation
 build_package
-echo "$DIST_DIR/${PACKAGE}_${VERSION}-${REVISION}_amd64.deb"
+echo "$DIST_DIR/$PACKAGE_FILE"

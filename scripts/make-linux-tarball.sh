@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Packs the Linux Release build into DIST_DIR/Vortelline-<version>-linux-x64.tar.gz:
+# Packs the Linux Release build into DIST_DIR/Vortelline-<version>-linux-<arch>.tar.gz
+# (x64 or arm64, for the target the build was made for):
 # the VST3 bundle, its factory presets, the LV2 bundle, the application and
 # the two tools, icons, manual pages, the menu entry for the installer to
 # finish, install.sh and an INSTALL text that names the oldest glibc and
@@ -20,12 +21,14 @@ RUNTIME_LIBRARY_PATTERN='^(libc|libm|libdl|libpthread|librt|libstdc\+\+|libgcc_s
 
 # Releases with the glibc and the libstdc++ (by the GCC major version it
 # comes from) they ship, oldest first within each family: the first one that
-# meets both floors stands for itself "or later".
+# meets both floors stands for itself "or later". A fourth field names the
+# only target a release is made for.
 DISTRIBUTION_RUNTIMES=(
     "Debian 10|2.28|8"
     "Debian 11|2.31|10"
     "Debian 12|2.36|12"
     "Debian 13|2.41|14"
+    "Raspberry Pi OS 12 (bookworm)|2.36|12|arm64"
     "Ubuntu 20.04|2.31|10"
     "Ubuntu 22.04|2.35|12"
     "Ubuntu 24.04|2.39|14"
@@ -64,7 +67,7 @@ fail() {
 required_symbol_versions() {
     local file
     while IFS= read -r file; do
-        objdump -p "$file" | sed -n '/^Version References:/,/^$/p' | awk '/0x/ { print $NF }'
+        "${RELEASE_BINUTILS_PREFIX}objdump" -p "$file" | sed -n '/^Version References:/,/^$/p' | awk '/0x/ { print $NF }'
     done < <(release_elf_files "$1")
 }
 
@@ -79,7 +82,7 @@ libraries_by_file() {
             *.lv2/*) label="the LV2 plug-in" ;;
             *) label=${file#"$1"/} ;;
         esac
-        libraries=$(objdump -p "$file" | awk '$1 == "NEEDED" { print $2 }' \
+        libraries=$("${RELEASE_BINUTILS_PREFIX}objdump" -p "$file" | awk '$1 == "NEEDED" { print $2 }' \
                     | { grep -Ev "$RUNTIME_LIBRARY_PATTERN" || true; } | LC_ALL=C sort | paste -sd, - | sed 's/,/, /g')
         printf '%s: %s\n' "$label" "${libraries:-nothing else}" | fold -s -w "$INSTALL_TEXT_WIDTH" \
             | sed -e 's/ *$//' -e '1s/^/    /' -e '2,$s/^/      /'
@@ -112,10 +115,13 @@ version_at_least() {
 # The distribution releases that have glibc $1 and libstdc++ of GCC $2 or
 # later, as "Debian 12 or later, ...".
 distributions_covered() {
-    local glibc=$1 gcc=$2 entry name entry_glibc entry_gcc family covered=() families=" "
+    local glibc=$1 gcc=$2 entry name entry_glibc entry_gcc only_for family covered=() families=" "
     for entry in "${DISTRIBUTION_RUNTIMES[@]}"; do
-        IFS='|' read -r name entry_glibc entry_gcc <<< "$entry"
+        IFS='|' read -r name entry_glibc entry_gcc only_for <<< "$entry"
         family=${name%% *}
+        if [ -n "$only_for" ] && [ "$only_for" != "$RELEASE_DEBIAN_ARCH" ]; then
+            continue
+        fi
         if [[ $families != *" $family "* ]] && version_at_least "$entry_glibc" "$glibc" \
            && [ "$entry_gcc" -ge "$gcc" ]; then
             covered+=("$name or later")
@@ -141,7 +147,7 @@ stage_release_files() {
     # The plug-ins too, as in the Debian package: no host reads their symbol
     # tables, which are a fifth of their size.
     mapfile -t elf_files < <(release_elf_files "$root")
-    strip --strip-unneeded "${elf_files[@]}"
+    "${RELEASE_BINUTILS_PREFIX}strip" --strip-unneeded "${elf_files[@]}"
     while IFS= read -r icon; do
         install -D -m 644 "$(release_icon_dir)/$icon" "$root/share/icons/$icon"
     done < <(cd "$(release_icon_dir)" && find hicolor -name "$RELEASE_ICON_NAME.png" | LC_ALL=C sort)
@@ -160,7 +166,7 @@ write_install_text() {
     local root=$1 glibc=$2 glibcxx=$3 cxxabi=$4 gcc=$5 distributions=$6 libraries=$7
     local preset_count title
     preset_count=$(find "$root/presets" -name '*.vstpreset' | wc -l)
-    title="Vortelline $VERSION for Linux on x86-64"
+    title="Vortelline $VERSION for Linux on $RELEASE_ARCH_WORDS"
     cat > "$root/INSTALL" <<EOF
 $title
 $(printf '%*s' "${#title}" '' | tr ' ' '=')
@@ -201,7 +207,7 @@ find the VST3 plug-in and its presets in both places by themselves, and LV2
 hosts the LV2 plug-in.
 
 What it runs on
-$(echo "Linux on x86-64 with glibc $glibc or later (symbol version GLIBC_$glibc) and libstdc++ \
+$(echo "Linux on $RELEASE_ARCH_WORDS with glibc $glibc or later (symbol version GLIBC_$glibc) and libstdc++ \
 from GCC $gcc or later ($glibcxx, $cxxabi), which these releases have: $distributions." \
   | fold -s -w "$INSTALL_TEXT_WIDTH" | sed -e 's/ *$//' -e 's/^/  /')
   Besides those, the programs load these libraries of the system, each from
@@ -225,7 +231,7 @@ main() {
     command -v help2man >/dev/null || fail "help2man is missing (apt-get install -y help2man)"
 
     VERSION=$(release_version)
-    local name="Vortelline-$VERSION-linux-x64"
+    local name="Vortelline-$VERSION-linux-$RELEASE_TARBALL_ARCH"
     local epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
     # help2man dates the tools' pages from it.
     export SOURCE_DATE_EPOCH=$epoch LC_ALL=C

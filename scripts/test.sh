@@ -69,19 +69,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD_DIR"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error
 
-echo "== Release artifacts"
-VORTELLINE_BUILD_DIR="$BUILD_DIR" VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" VORTELLINE_DIST_DIR="$DIST_DIR" \
-    bash scripts/release.sh
-
-echo "== Windows x64 under Wine"
-cmake -S . -B "$WINDOWS_BUILD_DIR" \
-    -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_HOST_TESTS=ON \
-    -DVORTELLINE_BUILD_VALIDATOR=ON -DVORTELLINE_BUILD_BENCHMARKS=OFF \
-    -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF \
-    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
-cmake --build "$WINDOWS_BUILD_DIR"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
-
 echo "== Linux arm64 under QEMU"
 cmake -S . -B "$ARM64_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
@@ -92,7 +79,21 @@ cmake -S . -B "$ARM64_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$ARM64_BUILD_DIR"
 ctest --test-dir "$ARM64_BUILD_DIR" --output-on-failure --no-tests=error
 
+echo "== Release artifacts"
+VORTELLINE_BUILD_DIR="$BUILD_DIR" VORTELLINE_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" \
+    VORTELLINE_ARM64_BUILD_DIR="$ARM64_BUILD_DIR" VORTELLINE_DIST_DIR="$DIST_DIR" bash scripts/release.sh
+
+echo "== Windows x64 under Wine"
+cmake -S . -B "$WINDOWS_BUILD_DIR" \
+    -DVORTELLINE_BUILD_TESTS=ON -DVORTELLINE_BUILD_TOOLS=ON -DVORTELLINE_BUILD_HOST_TESTS=ON \
+    -DVORTELLINE_BUILD_VALIDATOR=ON -DVORTELLINE_BUILD_BENCHMARKS=OFF \
+    -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF \
+    -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
+cmake --build "$WINDOWS_BUILD_DIR"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
+
 echo "== Release artifacts as users install them"
 cmake -S tests/release -B "$BUILD_DIR/release-tests" -DVORTELLINE_DIST_DIR="$(realpath -m "$DIST_DIR")" \
-    -DVORTELLINE_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_WINDOWS_BUILD_DIR="$(realpath -m "$WINDOWS_BUILD_DIR")" >/dev/null
+    -DVORTELLINE_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_WINDOWS_BUILD_DIR="$(realpath -m "$WINDOWS_BUILD_DIR")" \
+    -DVORTELLINE_ARM64_BUILD_DIR="$(realpath -m "$ARM64_BUILD_DIR")" >/dev/null
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$BUILD_DIR/release-tests" --output-on-failure --no-tests=error

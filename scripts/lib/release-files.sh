@@ -6,6 +6,14 @@
 RELEASE_ICON_NAME=com.qev.vortelline
 RELEASE_DESKTOP_FILE="$RELEASE_ICON_NAME.desktop"
 
+# The Linux targets a release packs, one a line: the VST3 bundle's folder for
+# the plug-in, the Debian architecture, the tarball's name for it, the words
+# INSTALL uses, and the prefix of the binutils that read and strip its files.
+RELEASE_TARGETS=(
+    "x86_64-linux|amd64|x64|x86-64|"
+    "aarch64-linux|arm64|arm64|64-bit ARM (aarch64)|aarch64-linux-gnu-"
+)
+
 release_version() {
     head -n 1 VERSION
 }
@@ -34,11 +42,29 @@ release_icon_dir() {
     echo "$BUILD_DIR/standalone/icons"
 }
 
+# Sets RELEASE_VST3_FOLDER, RELEASE_DEBIAN_ARCH, RELEASE_TARBALL_ARCH,
+# RELEASE_ARCH_WORDS and RELEASE_BINUTILS_PREFIX for the target the build was
+# made for, known by the folder its VST3 bundle holds the plug-in in.
+release_read_target() {
+    local entry folder
+    for entry in "${RELEASE_TARGETS[@]}"; do
+        folder=${entry%%|*}
+        if [ -f "$(release_bundle)/Contents/$folder/Vortelline.so" ]; then
+            IFS='|' read -r RELEASE_VST3_FOLDER RELEASE_DEBIAN_ARCH RELEASE_TARBALL_ARCH RELEASE_ARCH_WORDS \
+                RELEASE_BINUTILS_PREFIX <<< "$entry"
+            return 0
+        fi
+    done
+    echo "release: $(release_bundle) holds no Linux plug-in of a known target; build it first (bash scripts/release.sh does)" >&2
+    return 1
+}
+
 # Stops with a message naming what is missing when the build lacks any of
-# the files a Linux artifact is made of.
+# the files a Linux artifact is made of; reads the build's target too.
 release_check_linux_build() {
     local file
-    for file in "$(release_bundle)/Contents/x86_64-linux/Vortelline.so" \
+    release_read_target || return 1
+    for file in "$(release_bundle)/Contents/$RELEASE_VST3_FOLDER/Vortelline.so" \
                 "$(release_lv2_bundle)/libVortelline.so" "$(release_lv2_bundle)/manifest.ttl" "$(release_standalone)" \
                 "$(release_tool vortelline-render)" "$(release_tool vortelline-info)" \
                 "$(release_icon_dir)/hicolor/256x256/apps/$RELEASE_ICON_NAME.png"; do

@@ -12,6 +12,10 @@
   passes every test on it, and lv2info finds the LV2 plug-in with the
   factory presets and the RT port.
 
+The package's name says its architecture; LINUX_BUILD_DIR is the build of
+that architecture it was made from, whose programs run under QEMU when the
+architecture is not this machine's.
+
 Usage: debian_package_test.py PACKAGE.deb LINUX_BUILD_DIR"""
 
 import os
@@ -20,14 +24,11 @@ import subprocess
 import sys
 import tempfile
 
+import targets
+
 BUNDLE = "usr/lib/vst3/Vortelline.vst3"
 LV2_FOLDER = "usr/lib/lv2"
 LV2_URI = "urn:qev:vortelline"
-# Each plug-in bundle in the package: where the build puts it, and its binary.
-BUNDLES = {
-    BUNDLE: ("processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3", "Contents/x86_64-linux/Vortelline.so"),
-    f"{LV2_FOLDER}/Vortelline.lv2": ("processor/Vortelline_artefacts/Release/LV2/Vortelline.lv2", "libVortelline.so"),
-}
 BUNDLE_FILE_MODE = "-rw-r--r--"
 BUNDLE_FOLDER_MODE = "drwxr-xr-x"
 PRESETS = "usr/share/vst3/presets/Qev/Vortelline"
@@ -60,9 +61,18 @@ def relative_files(folder):
     return files
 
 
-def expected_files(build_dir):
+def bundles(target):
+    """Each plug-in bundle in the package: where the build puts it, and its binary."""
+    return {
+        BUNDLE: ("processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3",
+                 f"Contents/{target.vst3_folder}/Vortelline.so"),
+        f"{LV2_FOLDER}/Vortelline.lv2": ("processor/Vortelline_artefacts/Release/LV2/Vortelline.lv2", "libVortelline.so"),
+    }
+
+
+def expected_files(build_dir, target):
     built_presets = os.path.join(build_dir, "presets/Qev/Vortelline")
-    files = {f"{bundle}/{name}" for bundle, (built, _) in BUNDLES.items()
+    files = {f"{bundle}/{name}" for bundle, (built, _) in bundles(target).items()
              for name in relative_files(os.path.join(build_dir, built))}
     files |= {f"{PRESETS}/{name}" for name in os.listdir(built_presets)}
     files |= {f"usr/bin/{name}" for name in ("vortelline", "vortelline-render", "vortelline-info")}
@@ -73,7 +83,7 @@ def expected_files(build_dir):
     return files
 
 
-def packaged_files(package):
+def packaged_files(package, target):
     """The package's files, those of its entries not owned by root, and the
     bundles' entries whose permissions are not a plug-in's."""
     listing = run(["dpkg-deb", "--contents", package], check=True).stdout
@@ -84,7 +94,7 @@ def packaged_files(package):
             files.add(path.removeprefix("./"))
         if owner != "root/root":
             not_roots.append(f"{path} ({owner})")
-        in_bundle = any(path.removeprefix("./").startswith(f"{bundle}/") for bundle in BUNDLES)
+        in_bundle = any(path.removeprefix("./").startswith(f"{bundle}/") for bundle in bundles(target))
         if in_bundle and permissions not in (BUNDLE_FILE_MODE, BUNDLE_FOLDER_MODE):
             wrong_modes.append(f"{path} ({permissions})")
     return files, not_roots, wrong_modes
@@ -96,13 +106,13 @@ def check_lintian(checks, package):
     checks.expect(result.returncode == 0, f"lintian reports errors or warnings (exit {result.returncode})")
 
 
-def check_fields(checks, package, version):
+def check_fields(checks, package, version, target):
     def field(name):
         return run(["dpkg-deb", "--field", package, name], check=True).stdout.strip()
 
     checks.expect(field("Package") == "vortelline", f"package name {field('Package')}")
     checks.expect(field("Version") == f"{version}-1", f"version {field('Version')}, not {version}-1")
-    checks.expect(field("Architecture") == "amd64", f"architecture {field('Architecture')}")
+    checks.expect(field("Architecture") == target.debian_architecture, f"architecture {field('Architecture')}")
     depends = field("Depends")
     print("Depends:", depends)
     checks.expect("libc6 (>=" in depends, "no versioned libc6 dependency: not computed from the binaries")
@@ -112,8 +122,8 @@ def check_fields(checks, package, version):
         checks.expect(not build_only, f"depends on {name}, a package only a build needs")
 
 
-def check_stripped(checks, folder):
-    for bundle, (_, binary) in BUNDLES.items():
+def check_stripped(checks, folder, target):
+    for bundle, (_, binary) in bundles(target).items():
         sections = run(["readelf", "-S", "-W", os.path.join(folder, bundle, binary)])
         checks.expect(sections.returncode == 0 and ".symtab" not in sections.stdout,
                       f"{bundle}/{binary} is not stripped: {sections.stderr}")
@@ -137,16 +147,16 @@ def check_lv2(checks, folder):
     checks.expect(re.search(r"^\t\tSymbol:\s+RT$", info.stdout, re.MULTILINE), "lv2info lists no RT port")
 
 
-def check_unpacked(checks, package, folder, validator_program):
+def check_unpacked(checks, package, folder, validator_program, target):
     subprocess.run(["dpkg-deb", "--extract", package, folder], check=True)
-    check_stripped(checks, folder)
+    check_stripped(checks, folder, target)
     check_lv2(checks, folder)
     bundle = os.path.join(folder, BUNDLE)
-    info = run([os.path.join(folder, "usr/bin/vortelline-info"), bundle])
+    info = run(target.command(os.path.join(folder, "usr/bin/vortelline-info"), bundle))
     checks.expect(info.returncode == 0 and "vendor:  Qev" in info.stdout,
                   f"vortelline-info does not read the packaged bundle: {info.stdout}{info.stderr}")
 
-    validator = run([validator_program, "-e", bundle],
+    validator = run(target.command(validator_program, "-e", bundle),
                     timeout=VALIDATOR_TIMEOUT_SECONDS)
     print("validator:", " ".join(line for line in validator.stdout.splitlines() if line.startswith("Result:")))
     checks.expect(validator.returncode == 0, f"the validator fails the packaged bundle:\n{validator.stdout[-3000:]}")
@@ -155,18 +165,19 @@ def check_unpacked(checks, package, folder, validator_program):
 def main():
     package, build_dir = sys.argv[1:3]
     version = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../VERSION")).readline().strip()
+    target = targets.of_package(package)
     checks = Checks()
 
     check_lintian(checks, package)
-    expected = expected_files(build_dir)
-    packaged, not_roots, wrong_modes = packaged_files(package)
+    expected = expected_files(build_dir, target)
+    packaged, not_roots, wrong_modes = packaged_files(package, target)
     checks.expect(packaged == expected,
                   f"files missing: {sorted(expected - packaged)}; files not expected: {sorted(packaged - expected)}")
     checks.expect(not not_roots, f"entries not owned by root: {not_roots}")
     checks.expect(not wrong_modes, f"bundle entries not {BUNDLE_FILE_MODE} or {BUNDLE_FOLDER_MODE}: {wrong_modes}")
-    check_fields(checks, package, version)
+    check_fields(checks, package, version, target)
     with tempfile.TemporaryDirectory() as folder:
-        check_unpacked(checks, package, folder, os.path.join(build_dir, "bin", "validator"))
+        check_unpacked(checks, package, folder, os.path.join(build_dir, "bin", "validator"), target)
 
     print(f"{len(checks.failures)} failed check(s)" if checks.failures else "the package passed every check")
     return 1 if checks.failures else 0

@@ -12,9 +12,17 @@ none of the package's files behind. After that an ordinary user installs the
 tarball with install.sh --user, the same checks pass on what it put into the
 home folder, and install.sh --uninstall --user leaves the home as it was.
 
-It needs root (it mounts and chroots); run otherwise, it says so and skips.
-VORTELLINE_SKIP_SYSTEM_ROOTS=1 skips it too (the bare-system check sets it:
-it is a minimal Debian 12 itself).
+The package's name says the architecture of the system to build; for one
+that is not this machine's (arm64 on x86-64), debootstrap lays the system
+out and finishes it inside under QEMU's user-mode emulator, which the kernel
+hands the foreign programs to (binfmt_misc; registered for the run if it is
+not already, and taken back afterwards). LINUX_BUILD_DIR is the build of
+that architecture, for Steinberg's validator.
+
+It needs root (it mounts, chroots and registers the emulator); run otherwise,
+or where the kernel cannot hand programs to the emulator, it says why and
+exits with SKIPPED_CODE. VORTELLINE_SKIP_SYSTEM_ROOTS=1 skips it too (the
+bare-system check sets it: it is a minimal Debian 12 itself).
 
 Usage: installed_systems_test.py SUITE PACKAGE.deb TARBALL LINUX_BUILD_DIR"""
 
@@ -25,6 +33,8 @@ import sys
 import tarfile
 import tempfile
 import unittest
+
+import targets
 
 CACHE_ROOT = os.environ.get("VORTELLINE_CACHE") or os.path.join(
     os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "vortelline")
@@ -37,12 +47,18 @@ USER_NAME = "player"
 APPLICATION_SETTINGS = {"./.config", "./.config/Vortelline", "./.config/Vortelline/Vortelline.settings"}
 LV2_URI = "urn:qev:vortelline"
 WINDOW_TITLE = "Vortelline"
-COMMAND_TIMEOUT_SECONDS = 900
-# The application is up when its window is; then SIGTERM quits it cleanly.
+COMMAND_TIMEOUT_SECONDS = 1800
+SKIPPED_CODE = 77
+BINFMT_FOLDER = "/proc/sys/fs/binfmt_misc"
+# Debian's descriptions of the formats the kernel hands to an emulator, which
+# qemu-user-static installs for binfmt-support.
+BINFMT_DESCRIPTIONS = "/usr/share/binfmts"
+# The application is up when its window is (in two minutes at most, as it
+# may start under an emulator); then SIGTERM quits it cleanly.
 APPLICATION_SCRIPT = "/tmp/run-application.sh"
 APPLICATION_RUN = r"""
 vortelline & app=$!
-for i in $(seq 1 300); do
+for i in $(seq 1 1200); do
     xwininfo -root -tree | grep -q '"%s"' && break
     kill -0 $app 2>/dev/null || break
     sleep 0.1
@@ -60,21 +76,82 @@ def mirror():
                           capture_output=True, text=True, check=True).stdout.strip()
 
 
+class ForeignPrograms:
+    """Has the kernel hand a foreign target's programs to QEMU, as Debian's
+    binfmt-support does with the description qemu-user-static installs."""
+
+    def __init__(self, target):
+        self.name = f"qemu-{target.machine}"
+        self.entry = os.path.join(BINFMT_FOLDER, self.name)
+        self.registered_here = False
+
+    def description(self):
+        with open(os.path.join(BINFMT_DESCRIPTIONS, self.name)) as stream:
+            return dict(line.rstrip("\n").split(" ", 1) for line in stream if " " in line)
+
+    def interpreter(self):
+        """The emulator the kernel starts, where a system's root has to hold
+        it unless the kernel opened it when it was registered."""
+        with open(self.entry) as stream:
+            return next(line.split(None, 1)[1].strip() for line in stream if line.startswith("interpreter "))
+
+    def enable(self):
+        """Registers the format unless it is; returns why it cannot be, or None."""
+        if os.path.exists(self.entry):
+            return None
+        if not os.path.exists(os.path.join(BINFMT_FOLDER, "register")):
+            mounted = subprocess.run(["mount", "-t", "binfmt_misc", "binfmt_misc", BINFMT_FOLDER],
+                                     capture_output=True, text=True)
+            if mounted.returncode != 0:
+                return f"the kernel's binfmt_misc cannot be mounted here: {mounted.stderr.strip()}"
+        try:
+            described = self.description()
+            flags = "".join(flag for key, flag in (("fix_binary", "F"), ("preserve", "P"))
+                            if described.get(key) == "yes")
+            with open(os.path.join(BINFMT_FOLDER, "register"), "w") as register:
+                register.write(f":{self.name}:M:{described.get('offset', '0')}:{described['magic']}:"
+                               f"{described['mask']}:{described['interpreter']}:{flags}")
+        except (OSError, KeyError) as error:
+            return f"{self.name} could not be registered with binfmt_misc: {error}"
+        self.registered_here = True
+        return None
+
+    def disable(self):
+        if self.registered_here:
+            with open(self.entry, "w") as entry:
+                entry.write("-1")
+
+
 class MinimalSystem:
     """A minimal Debian root with the virtual file systems mounted."""
 
-    def __init__(self, suite, folder):
+    def __init__(self, suite, target, folder):
         self.suite = suite
+        self.target = target
         self.root = folder
         self.mounted = []
 
-    def create(self):
-        cache = os.path.join(CACHE_ROOT, "debootstrap", self.suite)
+    def foreign(self):
+        return self.target.command("true")[0] != "true"
+
+    def create(self, interpreter=None):
+        """Builds the system; interpreter is where the kernel looks for the
+        emulator when the target is foreign."""
+        cache = os.path.join(CACHE_ROOT, "debootstrap", f"{self.suite}-{self.target.debian_architecture}")
         os.makedirs(cache, exist_ok=True)
-        result = subprocess.run(["debootstrap", "--variant=minbase", f"--cache-dir={cache}", self.suite, self.root,
-                                 mirror()], capture_output=True, text=True, timeout=COMMAND_TIMEOUT_SECONDS)
-        if result.returncode != 0:
-            raise RuntimeError(f"debootstrap {self.suite} failed:\n{result.stdout[-3000:]}{result.stderr[-3000:]}")
+        stages = [["debootstrap", "--variant=minbase", f"--arch={self.target.debian_architecture}",
+                   f"--cache-dir={cache}", *(["--foreign"] if self.foreign() else []), self.suite, self.root, mirror()]]
+        if self.foreign():
+            stages.append(["chroot", self.root, "/debootstrap/debootstrap", "--second-stage"])
+        for stage in stages:
+            if stage[0] == "chroot":
+                copy = self.path(interpreter)
+                os.makedirs(os.path.dirname(copy), exist_ok=True)
+                shutil.copy(shutil.which(self.target.emulator), copy)
+            result = subprocess.run(stage, capture_output=True, text=True, timeout=COMMAND_TIMEOUT_SECONDS)
+            if result.returncode != 0:
+                raise RuntimeError(f"{' '.join(stage[:3])} {self.suite} failed:\n"
+                                   f"{result.stdout[-3000:]}{result.stderr[-3000:]}")
         for name, kind in zip(MOUNTS, ("proc", "sysfs", "bind", "bind")):
             target = os.path.join(self.root, name)
             source = "/" + name
@@ -121,12 +198,21 @@ class InstalledSystemTest(unittest.TestCase):
             raise unittest.SkipTest("VORTELLINE_SKIP_SYSTEM_ROOTS=1")
         if os.geteuid() != 0:
             raise unittest.SkipTest("needs root to build and enter a minimal system")
-        cls.scratch = tempfile.mkdtemp(prefix=f"vortelline-{cls.suite}-")
-        cls.system = MinimalSystem(cls.suite, os.path.join(cls.scratch, "root"))
+        target = targets.of_package(cls.package)
+        cls.programs = ForeignPrograms(target)
+        cls.scratch = tempfile.mkdtemp(prefix=f"vortelline-{cls.suite}-{target.debian_architecture}-")
+        cls.system = MinimalSystem(cls.suite, target, os.path.join(cls.scratch, "root"))
+        interpreter = None
+        if cls.system.foreign():
+            why_not = cls.programs.enable()
+            if why_not is not None:
+                shutil.rmtree(cls.scratch, ignore_errors=True)
+                raise unittest.SkipTest(why_not)
+            interpreter = cls.programs.interpreter()
         try:
-            cls.system.create()
+            cls.system.create(interpreter)
         except BaseException:
-            cls.system.remove()
+            cls.tearDownClass()
             raise
         for source in (cls.package, cls.tarball, cls.validator):
             shutil.copy(source, cls.system.path("/tmp"))
@@ -136,6 +222,7 @@ class InstalledSystemTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.system.remove()
+        cls.programs.disable()
         shutil.rmtree(cls.scratch, ignore_errors=True)
 
     def run_inside(self, script, user=None):
@@ -187,7 +274,11 @@ def main():
     InstalledSystemTest.suite, InstalledSystemTest.package, InstalledSystemTest.tarball, build_dir = sys.argv[1:5]
     InstalledSystemTest.validator = os.path.join(build_dir, "bin", "validator")
     del sys.argv[1:5]
-    unittest.main(verbosity=2)
+    program = unittest.main(verbosity=2, exit=False)
+    if not program.result.wasSuccessful():
+        sys.exit(1)
+    # The whole class is skipped or nothing is.
+    sys.exit(SKIPPED_CODE if program.result.skipped else 0)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,9 @@
 Everything is installed under temporary folders: the real HOME and
 /usr/local are never written.
 
+The tarball's name says its architecture; the programs of another
+architecture than this machine's run under QEMU.
+
 Usage: linux_tarball_test.py TARBALL"""
 
 import gzip
@@ -32,32 +35,24 @@ import tarfile
 import tempfile
 import unittest
 
-TARBALL_NAME = re.compile(r"(Vortelline-(\d+\.\d+\.\d+)-linux-x64)\.tar\.gz")
+import targets
+
+TARBALL_NAME = re.compile(r"(Vortelline-(\d+\.\d+\.\d+)-linux-([a-z0-9]+))\.tar\.gz")
 PROGRAMS = ("vortelline", "vortelline-render", "vortelline-info")
 APPLICATION = "vortelline"
 VST3_BUNDLE = "Vortelline.vst3"
 LV2_BUNDLE = "Vortelline.lv2"
 LV2_URI = "urn:qev:vortelline"
-# Each plug-in bundle's files, its binary first.
-BUNDLES = {
-    VST3_BUNDLE: ("Contents/x86_64-linux/Vortelline.so", "Contents/Resources/moduleinfo.json"),
-    LV2_BUNDLE: ("libVortelline.so", "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl"),
-}
-PLUG_IN_BINARIES = tuple(f"{bundle}/{files[0]}" for bundle, files in BUNDLES.items())
+BUNDLES = (VST3_BUNDLE, LV2_BUNDLE)
 DESKTOP_ENTRY = "com.qev.vortelline.desktop"
 DESKTOP_TEMPLATE = f"share/applications/{DESKTOP_ENTRY}.in"
 ICON = "com.qev.vortelline.png"
 LARGEST_ICON_SIZE = 256
 PRESET_NAME = re.compile(r"presets/[^/]+\.vstpreset")
 ICON_NAME = re.compile(r"share/icons/hicolor/(\d+)x\1/apps/" + re.escape(ICON))
-FIXED_FILES = (
-    {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE}
-    | {f"{bundle}/{name}" for bundle, files in BUNDLES.items() for name in files}
-    | {f"bin/{name}" for name in PROGRAMS}
-    | {f"share/man/man1/{name}.1.gz" for name in PROGRAMS}
-)
-# glibc's and GCC's own, whose versions INSTALL states instead.
-RUNTIME_LIBRARIES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1", "ld-linux-x86-64.so.2"}
+# glibc's and GCC's own, whose versions INSTALL states instead, beside the
+# target's loader.
+RUNTIME_LIBRARIES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1"}
 EXECUTABLE_MODE = 0o755
 DATA_MODE = 0o644
 # gzip's header: flags at byte 3 (bit 3 says a file name follows), then the
@@ -144,9 +139,22 @@ class Release:
     def __init__(self, tarball):
         match = TARBALL_NAME.fullmatch(os.path.basename(tarball))
         if match is None:
-            raise SystemExit(f"{tarball}: not named Vortelline-<version>-linux-x64.tar.gz")
+            raise SystemExit(f"{tarball}: not named Vortelline-<version>-linux-<architecture>.tar.gz")
         self.tarball = tarball
         self.top, self.version = match[1], match[2]
+        self.target = targets.by_tarball_architecture(match[3])
+        # Each plug-in bundle's files, its binary first.
+        self.bundles = {
+            VST3_BUNDLE: (f"Contents/{self.target.vst3_folder}/Vortelline.so", "Contents/Resources/moduleinfo.json"),
+            LV2_BUNDLE: ("libVortelline.so", "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl"),
+        }
+        self.plug_in_binaries = tuple(f"{bundle}/{files[0]}" for bundle, files in self.bundles.items())
+        self.fixed_files = (
+            {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE}
+            | {f"{bundle}/{name}" for bundle, files in self.bundles.items() for name in files}
+            | {f"bin/{name}" for name in PROGRAMS}
+            | {f"share/man/man1/{name}.1.gz" for name in PROGRAMS}
+        )
         with tarfile.open(tarball) as archive:
             self.members = archive.getmembers()
         self.workspace = tempfile.mkdtemp(prefix="vortelline-tarball-")
@@ -299,8 +307,8 @@ class TarballContents(unittest.TestCase):
         icons = {name for name in files if ICON_NAME.fullmatch(name)}
         self.assertGreaterEqual(len(presets), 1, "no factory presets")
         self.assertIn(f"share/icons/hicolor/{LARGEST_ICON_SIZE}x{LARGEST_ICON_SIZE}/apps/{ICON}", icons)
-        self.assertEqual(sorted(files - FIXED_FILES - set(presets) - icons), [], "unexpected files")
-        self.assertEqual(sorted(FIXED_FILES - files), [], "missing files")
+        self.assertEqual(sorted(files - RELEASE.fixed_files - set(presets) - icons), [], "unexpected files")
+        self.assertEqual(sorted(RELEASE.fixed_files - files), [], "missing files")
         folders = {name for name, member in zip(RELEASE.names(), RELEASE.members) if member.isdir()}
         needed_folders = {folder for name in files for folder in ancestors(name)} | {""}
         self.assertEqual(folders, needed_folders, "folders differ from the ones holding the files")
@@ -324,12 +332,12 @@ class TarballContents(unittest.TestCase):
 
     def test_permissions_say_what_runs(self):
         for name, member in zip(RELEASE.names(), RELEASE.members):
-            runs = member.isdir() or name in ("install.sh", *PLUG_IN_BINARIES) or name.startswith("bin/")
+            runs = member.isdir() or name in ("install.sh", *RELEASE.plug_in_binaries) or name.startswith("bin/")
             with self.subTest(entry=name):
                 self.assertEqual(member.mode, EXECUTABLE_MODE if runs else DATA_MODE)
 
     def test_programs_and_plug_ins_are_stripped(self):
-        for name in [f"bin/{program}" for program in PROGRAMS] + list(PLUG_IN_BINARIES):
+        for name in [f"bin/{program}" for program in PROGRAMS] + list(RELEASE.plug_in_binaries):
             sections = run(["readelf", "-S", "-W", RELEASE.path(name)])
             with self.subTest(binary=name):
                 self.assertEqual(sections.returncode, 0, sections.stderr)
@@ -359,7 +367,7 @@ class TarballContents(unittest.TestCase):
         self.assertIn(f"its {len(RELEASE.presets())} factory presets", text)
         for command in ("./install.sh --user", "sudo ./install.sh --system", "./install.sh --uninstall --user"):
             self.assertIn(command, text)
-        for library in sorted(linked_libraries(elf_files) - RUNTIME_LIBRARIES):
+        for library in sorted(linked_libraries(elf_files) - RUNTIME_LIBRARIES - {RELEASE.target.loader}):
             self.assertIn(library, text, "a library the programs link to is not named")
 
 
@@ -380,7 +388,7 @@ class UserInstall(InstallerCase):
     def test_installed_info_tool_reads_the_installed_bundle(self):
         self.install("--user")
         bundle = os.path.join(self.home, ".vst3", VST3_BUNDLE)
-        info = subprocess.run([os.path.join(self.home, ".local/bin/vortelline-info"), bundle],
+        info = subprocess.run(RELEASE.target.command(os.path.join(self.home, ".local/bin/vortelline-info"), bundle),
                               capture_output=True, text=True, env=self.environment(), timeout=INFO_TIMEOUT_SECONDS)
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertIn("Vortelline", info.stdout)
@@ -433,7 +441,7 @@ class UserInstall(InstallerCase):
         with open(manifest, encoding="utf-8") as stream:
             first_list = stream.read()
         placed = user_destinations(self.home)
-        damaged = ["bin/vortelline-info", *PLUG_IN_BINARIES]
+        damaged = ["bin/vortelline-info", *RELEASE.plug_in_binaries]
         for name in damaged:
             self.write(placed[name], b"damaged")
         # A file an earlier release had in a bundle and this one has not: a

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the release folder as a download page would offer it: exactly the
-four artifacts, each named with the version, and SHA256SUMS covering each of
+six artifacts, each named with the version, and SHA256SUMS covering each of
 them with its right checksum.
 
 Usage: release_folder_test.py DIST_DIR VERSION"""
@@ -16,6 +16,8 @@ def expected_artifacts(version):
         f"Vortelline-{version}-windows-x64.zip",
         f"vortelline_{version}-1_amd64.deb",
         f"Vortelline-{version}-linux-x64.tar.gz",
+        f"vortelline_{version}-1_arm64.deb",
+        f"Vortelline-{version}-linux-arm64.tar.gz",
     }
 
 

@@ -5,7 +5,13 @@ under the emulator) and compares the outputs sample for sample. When there is no
 or fails with --require-linux, which the test command gives: there the Linux
 build is one of its own stages, and a comparison that did not run is a fault.
 
-Usage: compare_with_linux.py [--require-linux] LINUX_TOOL LINUX_BUNDLE CROSS_BUNDLE OUTPUT_DIR -- EMULATOR... CROSS_TOOL"""
+The tools are vortelline-vst3-process, which plays the signal with every
+parameter moving; with --render-demo they are vortelline-render, which
+renders its demo through a factory preset at an odd block size, and the two
+WAV files are compared byte for byte.
+
+Usage: compare_with_linux.py [--require-linux] [--render-demo]
+           LINUX_TOOL LINUX_BUNDLE CROSS_BUNDLE OUTPUT_DIR -- EMULATOR... CROSS_TOOL"""
 
 import array
 import os
@@ -15,6 +21,8 @@ import sys
 SKIPPED = 77
 FAILED = 1
 REQUIRE_LINUX = "--require-linux"
+RENDER_DEMO = "--render-demo"
+DEMO_SETTINGS = ["--preset", "Fast Warble", "--block-size", "123", "--color", "on"]
 
 
 def render(command, output_path):
@@ -25,11 +33,28 @@ def render(command, output_path):
     return samples
 
 
+def render_demo(command, bundle, output_path):
+    subprocess.run(command + ["--plugin", bundle, *DEMO_SETTINGS, "--demo", output_path], check=True)
+    with open(output_path, "rb") as output:
+        return output.read()
+
+
+def compare_demos(linux_tool, linux_bundle, cross_command, cross_bundle, output_dir):
+    linux = render_demo([linux_tool], linux_bundle, os.path.join(output_dir, "linux-demo.wav"))
+    cross = render_demo(cross_command, cross_bundle, os.path.join(output_dir, "cross-demo.wav"))
+    if linux and linux == cross:
+        print(f"byte-identical demos: {len(linux)} bytes")
+        return 0
+    first = next((i for i, (a, b) in enumerate(zip(linux, cross)) if a != b), min(len(linux), len(cross)))
+    print(f"the demos differ: Linux {len(linux)} bytes, cross-built {len(cross)}, first difference at byte {first}")
+    return FAILED
+
+
 def main():
     arguments = sys.argv[1:]
-    linux_required = arguments[:1] == [REQUIRE_LINUX]
-    if linux_required:
-        arguments = arguments[1:]
+    linux_required = REQUIRE_LINUX in arguments[:2]
+    demo = RENDER_DEMO in arguments[:2]
+    arguments = arguments[linux_required + demo:]
     separator = arguments.index("--")
     linux_tool, linux_bundle, cross_bundle, output_dir = arguments[:separator]
     cross_command = arguments[separator + 1:]
@@ -43,6 +68,8 @@ def main():
         return SKIPPED
 
     os.makedirs(output_dir, exist_ok=True)
+    if demo:
+        return compare_demos(linux_tool, linux_bundle, cross_command, cross_bundle, output_dir)
     linux = render([linux_tool, linux_bundle], os.path.join(output_dir, "linux-output.raw"))
     cross = render(cross_command + [cross_bundle], os.path.join(output_dir, "cross-output.raw"))
 
