@@ -204,22 +204,65 @@ missing_folders() {
 read_manifest() {
     local kind path
     MANIFEST_FILES=() MANIFEST_FOLDERS=()
+    resolve_scope_folders
     while IFS=' ' read -r kind path; do
-        [[ $path == /* ]] || fail "$1 is damaged: '$kind $path' names no absolute path"
+        plain_path "$path" || fail "$1 is damaged: '$kind $path' names no plain absolute path"
         case "$kind" in
             file)
                 inside_scope "$path" || fail "$1 is damaged: $path is outside the folders Vortelline installs into"
                 MANIFEST_FILES+=("$path") ;;
-            folder) MANIFEST_FOLDERS+=("$path") ;;
+            folder)
+                inside_scope "$path" || holds_scope_folder "$path" \
+                    || fail "$1 is damaged: $path is no folder Vortelline installs into or creates for it"
+                MANIFEST_FOLDERS+=("$path") ;;
             *) fail "$1 is damaged: unknown line '$kind $path'" ;;
         esac
     done < "$1"
 }
 
-inside_scope() {
+# Paths are written absolute, with no empty, "." or ".." part: one that has
+# such a part did not come from an install.
+plain_path() {
+    [[ $1 == /?* && $1 != *//* && $1 != */ && ! $1 =~ (^|/)\.\.?(/|$) ]]
+}
+
+# Where the path $1 of the installed system really is: its folder with every
+# link in it followed (the last part stays, as a link there is removed as
+# such).
+resolved() {
+    local path
+    path=$(target "$1")
+    printf '%s/%s' "$(realpath -m -- "${path%/*}/")" "${path##*/}"
+}
+
+# Fills RESOLVED_SCOPE_FOLDERS with the folders an install of this scope
+# writes into, resolved.
+resolve_scope_folders() {
     local folder
+    RESOLVED_SCOPE_FOLDERS=()
     for folder in "${BUNDLES[@]}" "$PRESET_DIR" "$BIN_DIR" "$SHARE_DIR"; do
-        if [[ $1 == "$folder"/* ]]; then
+        RESOLVED_SCOPE_FOLDERS+=("$(realpath -m -- "$(target "$folder")")")
+    done
+}
+
+inside_scope() {
+    local path folder
+    path=$(resolved "$1")
+    for folder in "${RESOLVED_SCOPE_FOLDERS[@]}"; do
+        if [[ $path == "$folder"/* ]]; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+# True when the folder $1 is one of the scope's folders or holds one of
+# them: those an install creates when they are missing.
+holds_scope_folder() {
+    local path folder
+    path=$(resolved "$1")
+    for folder in "${RESOLVED_SCOPE_FOLDERS[@]}"; do
+        if [[ $folder == "$path" || $folder == "$path"/* ]]; then
             return 0
         fi
     done

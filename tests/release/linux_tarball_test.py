@@ -469,6 +469,43 @@ class UserInstall(InstallerCase):
         self.install("--uninstall", "--user")
         self.assert_same_tree(before, snapshot(self.home), "after two installs and an uninstall")
 
+    def test_a_list_naming_other_places_is_refused_and_changes_nothing(self):
+        self.install("--user")
+        manifest = os.path.join(self.home, ".local/share", MANIFEST)
+        with open(manifest, encoding="utf-8") as stream:
+            listed = stream.read()
+        bin_dir = os.path.join(self.home, ".local/bin")
+        # The user's own things, outside what the install put in place.
+        victim = os.path.join(self.home, "victim.txt")
+        self.write(victim, b"the user's")
+        empty_folder = os.path.join(self.home, "Empty")
+        os.makedirs(empty_folder)
+        os.symlink(self.home, os.path.join(bin_dir, "home-link"))
+        lines = (
+            # (what, the line added)
+            ("a file line climbing out with ..", f"file {bin_dir}/../../victim.txt"),
+            ("a file line with a . part", f"file {bin_dir}/./../../victim.txt"),
+            ("a file line with a doubled slash", f"file {bin_dir}//vortelline"),
+            ("a file line through a link out of the folders", f"file {bin_dir}/home-link/victim.txt"),
+            ("a folder line outside the folders", f"folder {empty_folder}"),
+            ("a folder line climbing out with ..", f"folder {bin_dir}/../../Empty"),
+            ("a relative file line", "file victim.txt"),
+        )
+        for what, line in lines:
+            with self.subTest(what):
+                with open(manifest, "w", encoding="utf-8") as stream:
+                    stream.write(listed + line + "\n")
+                before = snapshot(self.home)
+                result = self.install("--uninstall", "--user", expected_code=1)
+                self.assertIn("is damaged", result.stderr)
+                self.assert_same_tree(before, snapshot(self.home), what)
+
+        with open(manifest, "w", encoding="utf-8") as stream:
+            stream.write(listed)
+        os.remove(os.path.join(bin_dir, "home-link"))
+        self.install("--uninstall", "--user")
+        self.assertTrue(os.path.isfile(victim) and os.path.isdir(empty_folder))
+
 
 class SystemInstall(InstallerCase):
     def test_staged_system_install_and_uninstall(self):
