@@ -1,6 +1,7 @@
 #include "VortellineStandaloneApplication.h"
 
 #include "PedalIcon.h"
+#include "tools/common/UserHome.h"
 
 #include <iostream>
 
@@ -13,21 +14,26 @@ constexpr float switchedOnFrom = 0.5f;
 } // namespace
 
 VortellineStandaloneApplication::VortellineStandaloneApplication()
+    : settings (settingsFile(), juce::PropertiesFile::Options())
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = JucePlugin_Name;
-    options.filenameSuffix = ".settings";
-    options.folderName = settingsFolder().getFullPathName();
-    settings.setStorageParameters (options);
 }
 
-juce::File VortellineStandaloneApplication::settingsFolder()
+juce::File VortellineStandaloneApplication::settingsFile()
 {
     // XDG counts a relative XDG_CONFIG_HOME as unset.
     const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto base = configHome.startsWithChar ('/') ? juce::File (configHome)
-                                                      : juce::File ("~/.config");
-    return base.getChildFile (JucePlugin_Name);
+    const auto home = UserHome::find();
+    const auto fileName = juce::String (JucePlugin_Name) + ".settings";
+
+    if (configHome.startsWithChar ('/'))
+        return juce::File (configHome).getChildFile (JucePlugin_Name).getChildFile (fileName);
+
+    // A user without a home folder keeps the settings for the session: a
+    // file that is no file is never written.
+    if (home.empty())
+        return {};
+
+    return juce::File (home.string()).getChildFile (".config").getChildFile (JucePlugin_Name).getChildFile (fileName);
 }
 
 const juce::String VortellineStandaloneApplication::getApplicationName() { return JucePlugin_Name; }
@@ -95,7 +101,7 @@ std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::c
     constexpr auto openMidiDevicesAutomatically = false;
 
     auto holder = std::make_unique<juce::StandalonePluginHolder> (
-        settings.getUserSettings(), takeOwnershipOfSettings, juce::String(), nullptr,
+        &settings, takeOwnershipOfSettings, juce::String(), nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
         openMidiDevicesAutomatically);
     holder->getMuteInputValue().setValue (true);
@@ -109,13 +115,13 @@ juce::AudioProcessorParameter& VortellineStandaloneApplication::footswitch() con
 
 void VortellineStandaloneApplication::restoreFootswitch()
 {
-    const auto bypassed = settings.getUserSettings()->getBoolValue (bypassedSetting, false);
+    const auto bypassed = settings.getBoolValue (bypassedSetting, false);
     footswitch().setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
 }
 
 void VortellineStandaloneApplication::keepFootswitch()
 {
-    settings.getUserSettings()->setValue (bypassedSetting, footswitch().getValue() >= switchedOnFrom);
+    settings.setValue (bypassedSetting, footswitch().getValue() >= switchedOnFrom);
 }
 
 START_JUCE_APPLICATION (VortellineStandaloneApplication)

@@ -9,7 +9,7 @@
 // device may be gone and the fallback be a laptop's microphone beside its
 // speakers. Device choice, pedal settings (the footswitch too) and window
 // position are kept in $XDG_CONFIG_HOME/Vortelline/Vortelline.settings
-// (~/.config when unset).
+// (~/.config when unset; for the session only when the user has no home).
 class VortellineStandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -28,13 +28,13 @@ private:
     static constexpr int windowIconSize = 64;
     static constexpr int modalDismissalDelayMilliseconds = 100;
 
-    static juce::File settingsFolder();
+    static juce::File settingsFile();
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
     juce::AudioProcessorParameter& footswitch() const;
     void restoreFootswitch();
     void keepFootswitch();
 
-    juce::ApplicationProperties settings;
+    juce::PropertiesFile settings;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<VortellineStandaloneWindow> window;
 };

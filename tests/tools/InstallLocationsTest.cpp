@@ -25,8 +25,13 @@ protected:
 
     InstallLocations locationsRunFrom (const std::string& folder) const
     {
+        return locationsRunFrom (folder, root / "home");
+    }
+
+    InstallLocations locationsRunFrom (const std::string& folder, const fs::path& home) const
+    {
         return { { root / "build" / "bin", root / "build" / "Vortelline.vst3", root / "build" / "presets" },
-                 { root / "home", { root / "usr", root / "usr-local" } },
+                 { home, { root / "usr", root / "usr-local" } },
                  root / folder / "bin" };
     }
 
@@ -107,5 +112,26 @@ TEST_F (InstallLocationsTest, PresetsInstalledForAllUsersAreFound)
 
     place (systemPreset);
     EXPECT_EQ (locationsRunFrom ("elsewhere").presetFile ("A.vstpreset"), systemPreset);
+}
+
+// What UserHome finds for a user without a home folder: the tools must not
+// search the current folder then, where anyone may have put a bundle.
+TEST_F (InstallLocationsTest, WithoutAHomeNothingIsLookedForRelativeToTheCurrentFolder)
+{
+    const auto withoutHome = locationsRunFrom ("elsewhere", {});
+    const auto expectAbsolute = [] (const fs::path& path, const char* what)
+    {
+        EXPECT_TRUE (path.is_absolute()) << what << ": " << path;
+    };
+
+    for (const auto& path : withoutHome.bundleCandidates())
+        expectAbsolute (path, "bundle candidate");
+    for (const auto& path : withoutHome.presetFolderCandidates())
+        expectAbsolute (path, "preset folder candidate");
+    expectAbsolute (withoutHome.bundle(), "bundle when none is installed");
+    expectAbsolute (withoutHome.presetFile ("A.vstpreset"), "preset when none is installed");
+
+    place (systemBundle ("usr"));
+    EXPECT_EQ (withoutHome.bundle(), systemBundle ("usr"));
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -458,4 +459,35 @@ TEST_F (RenderTool, InstalledToolsFindTheBundleWhereHostsLook)
     ASSERT_TRUE (testSignal (1, 1000).write (path ("in.wav").toStdString()));
 
     expectToolsUseBundle (render, info, home, installedBundle.getFullPathName().toStdString());
+}
+
+// cron, systemd units and `env -i` start programs without HOME: an installed
+// tool must not then take the current folder for the home and load a bundle
+// that whoever controls that folder put there.
+TEST_F (RenderTool, WithoutAHomeTheCurrentFolderIsNeverSearched)
+{
+    const auto shared = juce::File (path ("shared"));
+    const auto planted = shared.getChildFile (".vst3/Vortelline.vst3");
+    ASSERT_TRUE (planted.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (VORTELLINE_BUNDLE_PATH).copyDirectoryTo (planted));
+    ASSERT_TRUE (testSignal (1, 1000).write (shared.getChildFile ("in.wav").getFullPathName().toStdString()));
+    const auto installed = juce::File (path ("bin")).getChildFile ("vortelline-render");
+    ASSERT_TRUE (juce::File (path ("bin")).createDirectory());
+    ASSERT_TRUE (juce::File (VORTELLINE_RENDER_PATH).copyFileTo (installed));
+    ASSERT_TRUE (installed.setExecutePermission (true));
+
+    for (const char* home : { "env -u HOME", "env HOME=", "env HOME=." })
+    {
+        SCOPED_TRACE (home);
+        const auto outcome = runShell ("cd " + shared.getFullPathName().quoted() + " && exec " + home + " "
+                                       + commandLine (installed.getFullPathName(), { "in.wav", "out.wav" }));
+        // The run may fail where nothing is installed; it must not use or
+        // name the planted bundle.
+        const auto named = outcome.out.find ("; plug-in ");
+        if (named != std::string::npos)
+            EXPECT_EQ (outcome.out[named + std::strlen ("; plug-in ")], '/') << outcome.out;
+        EXPECT_EQ (outcome.out.find (planted.getFullPathName().toStdString()), std::string::npos) << outcome.out;
+        for (const auto* relative : { " .vst3/", "./.vst3/", planted.getFullPathName().toRawUTF8() })
+            EXPECT_EQ (outcome.err.find (relative), std::string::npos) << outcome.err;
+    }
 }

@@ -1,8 +1,8 @@
 #include "InstallLocations.h"
+#include "UserHome.h"
 
 #include "presets/FactoryPresets.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace
@@ -39,18 +39,22 @@ InstallLocations::InstallLocations (Built builtFiles, Roots searchRoots, std::fi
 
 InstallLocations InstallLocations::forThisProgram()
 {
-    const char* home = std::getenv ("HOME");
     std::error_code error;
     const auto executable = std::filesystem::read_symlink ("/proc/self/exe", error);
 
     return { { VORTELLINE_BUILT_TOOL_FOLDER, VORTELLINE_BUILT_BUNDLE, VORTELLINE_BUILT_PRESET_FOLDER },
-             { home != nullptr ? home : "", { "/usr", "/usr/local" } },
+             { UserHome::find(), { "/usr", "/usr/local" } },
              error ? std::filesystem::path() : executable.parent_path() };
 }
 
 bool InstallLocations::runsFromBuild() const
 {
     return sameFolder (runningToolFolder, built.toolFolder);
+}
+
+bool InstallLocations::hasHome() const
+{
+    return roots.home.is_absolute();
 }
 
 std::filesystem::path InstallLocations::userBundle() const
@@ -63,6 +67,12 @@ std::filesystem::path InstallLocations::userPresetFolder() const
     return roots.home / ".vst3" / "presets" / presetSubfolder;
 }
 
+std::filesystem::path InstallLocations::fallback (const std::vector<std::filesystem::path>& candidates,
+                                                  const std::filesystem::path& userPath) const
+{
+    return hasHome() || candidates.empty() ? userPath : candidates.back();
+}
+
 std::vector<std::filesystem::path> InstallLocations::candidates (const std::filesystem::path& builtPath,
                                                                  const std::filesystem::path& userPath,
                                                                  const std::filesystem::path& underSystemPrefix) const
@@ -71,7 +81,9 @@ std::vector<std::filesystem::path> InstallLocations::candidates (const std::file
     if (runsFromBuild())
         paths.push_back (builtPath);
 
-    paths.push_back (userPath);
+    if (hasHome())
+        paths.push_back (userPath);
+
     for (const auto& prefix : roots.systemPrefixes)
         paths.push_back (prefix / underSystemPrefix);
 
@@ -90,7 +102,8 @@ std::vector<std::filesystem::path> InstallLocations::presetFolderCandidates() co
 
 std::filesystem::path InstallLocations::bundle() const
 {
-    return firstExistingOr (bundleCandidates(), userBundle());
+    const auto candidates = bundleCandidates();
+    return firstExistingOr (candidates, fallback (candidates, userBundle()));
 }
 
 std::filesystem::path InstallLocations::presetFile (const std::string& fileName) const
@@ -98,5 +111,5 @@ std::filesystem::path InstallLocations::presetFile (const std::string& fileName)
     std::vector<std::filesystem::path> files;
     for (const auto& folder : presetFolderCandidates())
         files.push_back (folder / fileName);
-    return firstExistingOr (files, userPresetFolder() / fileName);
+    return firstExistingOr (files, fallback (files, userPresetFolder() / fileName));
 }
