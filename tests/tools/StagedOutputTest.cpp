@@ -113,6 +113,89 @@ protected:
         for (const auto& file : paths)
             EXPECT_EQ (juce::File (file).loadFileAsString(), oldContent) << file;
     }
+
+    // A run reading its input from input.fifo, which the test writes: the run
+    // stays open for as long as the test holds the rest of the input back.
+    // Its output goes to held-stdout.txt and held-stderr.txt.
+    class HeldRun
+    {
+    public:
+        HeldRun (const StagedOutput& test, const juce::StringArray& arguments) : fifo (test.path ("input.fifo"))
+        {
+            juce::File (fifo).deleteFile();
+            EXPECT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
+            juce::StringArray all { "--plugin", VORTELLINE_BUNDLE_PATH };
+            all.addArray (arguments);
+            const auto command = "exec " + commandLine (VORTELLINE_RENDER_PATH, all) + " > " + test.path ("held-stdout.txt").quoted()
+                               + " 2> " + test.path ("held-stderr.txt").quoted();
+            pid = fork();
+
+            if (pid == 0)
+            {
+                // Crash signals end it too; they leave no core file behind.
+                const rlimit noCoreFile {};
+                setrlimit (RLIMIT_CORE, &noCoreFile);
+                execl ("/bin/sh", "sh", "-c", command.toRawUTF8(), nullptr);
+                _exit (127);
+            }
+        }
+
+        ~HeldRun()
+        {
+            closeInput();
+            if (pid > 0 && ! ended)
+            {
+                kill (pid, SIGKILL);
+                wait();
+            }
+        }
+
+        bool sendHalfTheInput (const std::string& input)
+        {
+            writer = openForWritingOnceRead (fifo);
+            rest = input.substr (input.size() / 2);
+            return pid > 0 && writer >= 0 && sendAll (input.substr (0, input.size() / 2));
+        }
+
+        bool sendTheRestAndClose()
+        {
+            const auto sent = sendAll (rest);
+            closeInput();
+            return sent;
+        }
+
+        void stop (int signalNumber) const { kill (pid, signalNumber); }
+
+        int wait()
+        {
+            int status = 0;
+            waitpid (pid, &status, 0);
+            ended = true;
+            closeInput();
+            return status;
+        }
+
+    private:
+        bool sendAll (const std::string& bytes) const
+        {
+            return write (writer, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
+        }
+
+        void closeInput()
+        {
+            if (writer >= 0)
+                close (writer);
+            writer = -1;
+        }
+
+        juce::String fifo;
+        std::string rest;
+        pid_t pid = -1;
+        int writer = -1;
+        bool ended = false;
+    };
+
+    const juce::StringArray heldRunFiles { "input.fifo", "held-stdout.txt", "held-stderr.txt" };
 };
 } // namespace
 
@@ -244,59 +327,57 @@ TEST_F (StagedOutput, UnwritableFolderStopsTheRunWithNothingWritten)
         locked.setReadOnly (false);
 }
 
-// Two runs that write the same output at once each write their own partial
-// file: whichever finishes last leaves a whole file, never a mix.
-TEST_F (StagedOutput, TwoRunsWritingOneOutputEachLeaveAWholeFile)
+// Two runs with different settings write one output, the second while the
+// first is held open by its input: the output is then exactly the second
+// run's, and once the first finishes exactly the first's, never a mix.
+TEST_F (StagedOutput, TwoRunsWritingOneOutputLeaveExactlyOneRunsFile)
 {
-    constexpr int seconds = 60;
-    ASSERT_TRUE (testSignal (2, (int) sampleRate).writeRepeated (path ("long.wav").toStdString(), seconds));
-    ASSERT_EQ (run ({ path ("long.wav"), path ("expected.wav") }).exitCode, 0);
+    const juce::StringArray first { "--rate", "0.5" };
+    const juce::StringArray second { "--rate", "6", "--phaser-depth", "1800", "--color", "on" };
+    auto firstReference = first, secondReference = second;
+    firstReference.addArray ({ path ("in.wav"), path ("first.wav") });
+    secondReference.addArray ({ path ("in.wav"), path ("second.wav") });
+    ASSERT_EQ (run (firstReference).exitCode, 0);
+    ASSERT_EQ (run (secondReference).exitCode, 0);
+    ASSERT_FALSE (slurp (juce::File (path ("first.wav"))) == slurp (juce::File (path ("second.wav"))));
 
-    const auto render = commandLine (VORTELLINE_RENDER_PATH, { "--plugin", VORTELLINE_BUNDLE_PATH, path ("long.wav"), path ("out.wav") });
-    const auto outcome = runShell ("{ " + render + " & " + render + "; second=$?; wait $! && exit $second; }");
+    auto held = first;
+    held.addArray ({ path ("input.fifo"), path ("out.wav") });
+    HeldRun firstRun (*this, held);
+    ASSERT_TRUE (firstRun.sendHalfTheInput (slurp (juce::File (path ("in.wav")))));
 
-    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
-    EXPECT_TRUE (slurp (juce::File (path ("out.wav"))) == slurp (juce::File (path ("expected.wav"))));
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
+    auto meanwhile = second;
+    meanwhile.addArray ({ path ("in.wav"), path ("out.wav") });
+    ASSERT_EQ (run (meanwhile).exitCode, 0);
+    EXPECT_TRUE (slurp (juce::File (path ("out.wav"))) == slurp (juce::File (path ("second.wav"))));
+
+    ASSERT_TRUE (firstRun.sendTheRestAndClose());
+    const auto status = firstRun.wait();
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    EXPECT_TRUE (slurp (juce::File (path ("out.wav"))) == slurp (juce::File (path ("first.wav"))));
+    auto expected = heldRunFiles;
+    expected.addArray ({ "in.wav", "first.wav", "second.wav", "out.wav", "stdout.txt", "stderr.txt" });
+    EXPECT_EQ (strayFilesIn (folder, expected).joinIntoString (" "), "");
 }
 
-// Stopped while it waits for more of its input, the tool removes every
-// partial output and ends as the signal ends a program.
-TEST_F (StagedOutput, StoppedRunRemovesItsPartialFiles)
+// Stopped while it waits for more of its input, or crashing then, the tool
+// removes every partial output and ends as the signal ends a program.
+TEST_F (StagedOutput, StoppedOrCrashedRunRemovesItsPartialFiles)
 {
-    const auto fifo = path ("input.fifo");
-    ASSERT_EQ (mkfifo (fifo.toRawUTF8(), 0600), 0);
-    auto header = slurp (juce::File (path ("in.wav")));
-    header.resize (header.size() / 2);
+    const auto input = slurp (juce::File (path ("in.wav")));
 
-    for (const auto signalNumber : { SIGINT, SIGTERM })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
     {
         SCOPED_TRACE (signalNumber);
         ASSERT_TRUE (juce::File (path ("out.wav")).replaceWithText (oldContent));
 
-        const auto command = "exec " + commandLine (VORTELLINE_RENDER_PATH, { "--plugin", VORTELLINE_BUNDLE_PATH, "--save-state",
-                                                                              path ("state.vstpreset"), "--save-input",
-                                                                              path ("copy.wav"), fifo, path ("out.wav") });
-        const auto pid = fork();
-
-        if (pid == 0)
-        {
-            execl ("/bin/sh", "sh", "-c", command.toRawUTF8(), nullptr);
-            _exit (127);
-        }
-
-        ASSERT_GT (pid, 0);
-
-        // Half the audio arrives; the rest never does while the run lives.
-        const auto writer = openForWritingOnceRead (fifo);
-        EXPECT_GE (writer, 0) << "the run never opened its input";
-        EXPECT_EQ (write (writer, header.data(), header.size()), (ssize_t) header.size());
+        HeldRun held (*this, { "--save-state", path ("state.vstpreset"), "--save-input", path ("copy.wav"),
+                               path ("input.fifo"), path ("out.wav") });
+        ASSERT_TRUE (held.sendHalfTheInput (input));
         EXPECT_TRUE (eventually ([&] { return folder.findChildFiles (juce::File::findFiles, false, "*.partial").size() >= 3; }));
 
-        kill (pid, signalNumber);
-        int status = 0;
-        waitpid (pid, &status, 0);
-        close (writer);
+        held.stop (signalNumber);
+        const auto status = held.wait();
 
         EXPECT_TRUE (WIFSIGNALED (status) ? WTERMSIG (status) == signalNumber : WEXITSTATUS (status) != 0) << status;
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
@@ -304,4 +385,113 @@ TEST_F (StagedOutput, StoppedRunRemovesItsPartialFiles)
         EXPECT_FALSE (juce::File (path ("state.vstpreset")).exists());
         EXPECT_FALSE (juce::File (path ("copy.wav")).exists());
     }
+}
+
+// A folder where an output should go is refused in one line before the run
+// renders, and no other output is replaced.
+TEST_F (StagedOutput, AFolderNamedAsAnOutputIsRefusedBeforeAnythingIsReplaced)
+{
+    const auto outputs = juce::StringArray { path ("out.wav"), path ("copy.wav"), path ("state.vstpreset"), path ("picture.png") };
+
+    for (int asFolder = 0; asFolder < outputs.size(); ++asFolder)
+    {
+        SCOPED_TRACE (outputs[asFolder].toStdString());
+        for (int i = 0; i < outputs.size(); ++i)
+        {
+            juce::File (outputs[i]).deleteRecursively();
+            ASSERT_TRUE (i == asFolder ? juce::File (outputs[i]).createDirectory() : juce::File (outputs[i]).replaceWithText (oldContent));
+        }
+
+        const auto outcome = run ({ "--save-input", outputs[1], "--save-state", outputs[2], "--spectrogram", outputs[3],
+                                    path ("in.wav"), outputs[0] });
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find ("cannot write " + outputs[asFolder].toStdString() + ": it is a folder"), std::string::npos)
+            << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+
+        auto others = outputs;
+        others.remove (asFolder);
+        expectUntouched (others);
+        EXPECT_TRUE (juce::File (outputs[asFolder]).isDirectory());
+        juce::File (outputs[asFolder]).deleteRecursively();
+    }
+}
+
+// The last output cannot be put in place (its folder turned read-only during
+// the run): the outputs put in place before it get their earlier files back.
+TEST_F (StagedOutput, AFailedRenameGivesBackTheFilesReplacedBeforeIt)
+{
+    const auto elsewhere = juce::File (path ("elsewhere"));
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    const auto output = elsewhere.getChildFile ("out.wav").getFullPathName();
+    ASSERT_TRUE (juce::File (output).replaceWithText (oldContent));
+    ASSERT_TRUE (juce::File (path ("copy.wav")).replaceWithText (oldContent));
+    ASSERT_TRUE (juce::File (path ("state.vstpreset")).replaceWithText (oldContent));
+
+    HeldRun held (*this, { "--save-input", path ("copy.wav"), "--save-state", path ("state.vstpreset"), path ("input.fifo"), output });
+    const auto input = slurp (juce::File (path ("in.wav")));
+    ASSERT_TRUE (held.sendHalfTheInput (input));
+    ASSERT_TRUE (eventually ([&] { return elsewhere.findChildFiles (juce::File::findFiles, false, "*.partial").size() == 1; }));
+
+    // Root writes anywhere a permission allows nothing: a read-only mount of
+    // the folder over itself stops it.
+    const auto quoted = elsewhere.getFullPathName().quoted();
+    const auto lock = runsAsRoot() ? "mount --bind " + quoted + " " + quoted + " && mount -o remount,ro,bind " + quoted
+                                   : "chmod a-w " + quoted;
+    const auto unlock = runsAsRoot() ? "umount " + quoted : "chmod u+w " + quoted;
+    ASSERT_EQ (std::system (lock.toRawUTF8()), 0);
+    ASSERT_TRUE (held.sendTheRestAndClose());
+    const auto status = held.wait();
+    EXPECT_EQ (std::system (unlock.toRawUTF8()), 0);
+
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << status;
+    EXPECT_NE (slurp (juce::File (path ("held-stderr.txt"))).find ("cannot write " + output.toStdString()), std::string::npos);
+    expectUntouched ({ path ("copy.wav"), path ("state.vstpreset"), output });
+    auto expected = heldRunFiles;
+    expected.addArray ({ "in.wav", "copy.wav", "state.vstpreset" });
+    EXPECT_EQ (strayFilesIn (folder, expected).joinIntoString (" "), "");
+}
+
+// A replaced file keeps its permissions: a state kept private stays so.
+TEST_F (StagedOutput, ReplacedFilesKeepTheirPermissions)
+{
+    struct Case { const char* file; mode_t mode; };
+    const Case cases[] { { "out.wav", 0600 }, { "state.vstpreset", 0640 }, { "copy.wav", 0664 } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (juce::File (path (c.file)).replaceWithText (oldContent));
+        ASSERT_EQ (chmod (path (c.file).toRawUTF8(), c.mode), 0);
+    }
+
+    ASSERT_EQ (run ({ "--save-state", path ("state.vstpreset"), "--save-input", path ("copy.wav"), path ("in.wav"), path ("out.wav") })
+                   .exitCode, 0);
+
+    for (const auto& c : cases)
+    {
+        struct stat info {};
+        ASSERT_EQ (stat (path (c.file).toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, c.mode) << c.file;
+        EXPECT_NE (juce::File (path (c.file)).loadFileAsString(), oldContent) << c.file;
+    }
+}
+
+// The longest name a folder takes is a legal output name: the temporary
+// file beside it must not need a longer one.
+TEST_F (StagedOutput, OutputsWithTheLongestLegalNamesAreWritten)
+{
+    const auto longestName = [] (const char* extension)
+    {
+        constexpr size_t nameMax = 255;
+        return juce::String::repeatedString ("n", (int) (nameMax - std::strlen (extension))) + extension;
+    };
+    const auto output = folder.getChildFile (longestName (".wav")).getFullPathName();
+    const auto state = folder.getChildFile (longestName (".vstpreset")).getFullPathName();
+
+    const auto outcome = run ({ "--save-state", state, path ("in.wav"), output });
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    EXPECT_GT (juce::File (output).getSize(), 0);
+    EXPECT_GT (juce::File (state).getSize(), 0);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
 }

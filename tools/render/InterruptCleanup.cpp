@@ -59,11 +59,12 @@ std::filesystem::path::string_type nativePathOf (const juce::File& file)
 
 void InterruptCleanup::install()
 {
-    for (const auto signalNumber : { SIGINT, SIGTERM })
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGFPE, SIGSEGV, SIGABRT, SIGILL })
         std::signal (signalNumber, removeTemporaryFilesAndStop);
 
    #if ! JUCE_WINDOWS
-    std::signal (SIGHUP, removeTemporaryFilesAndStop);
+    for (const auto signalNumber : { SIGHUP, SIGBUS })
+        std::signal (signalNumber, removeTemporaryFilesAndStop);
    #endif
 }
 

@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 
 // Removes the run's temporary files when the user stops it (Ctrl+C, SIGTERM,
-// a closed terminal), then ends the program as the signal would have, so a
-// stopped render leaves nothing behind and its exit status says it failed.
+// a closed terminal) or the program crashes (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT), then ends the program as the signal would have, so a
+// stopped or crashed render leaves nothing behind and its exit status says
+// it failed.
 //
 // The signal handler may only use what is safe there, so each path is kept
 // in a fixed slot in the system's own encoding, ready for the system call

@@ -72,10 +72,44 @@ bool RenderOutputs::finishAll (HostedPlugin& plugin, juce::String& error)
     return spectrogram == nullptr || (spectrogram->writeTo (*spectrogramFile, error) && spectrogramFile->finish (error));
 }
 
+std::vector<StagedFile*> RenderOutputs::stagedFiles() const
+{
+    std::vector<StagedFile*> files;
+
+    if (inputCopy != nullptr)
+        files.push_back (&inputCopy->stagedFile());
+
+    for (auto* file : { stateFile.get(), spectrogramFile.get() })
+        if (file != nullptr)
+            files.push_back (file);
+
+    files.push_back (&output->stagedFile());
+    return files;
+}
+
+// Every destination is checked before the first is replaced; if one still
+// cannot be, those replaced before it get their earlier files back.
 bool RenderOutputs::commitAll (juce::String& error)
 {
-    return (inputCopy == nullptr || inputCopy->commit (error))
-        && (stateFile == nullptr || stateFile->commit (error))
-        && (spectrogramFile == nullptr || spectrogramFile->commit (error))
-        && output->commit (error);
+    const auto files = stagedFiles();
+
+    for (auto* file : files)
+        if (! file->checkDestination (error))
+            return false;
+
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (! files[i]->commit (error))
+        {
+            for (auto j = i; j-- > 0;)
+                files[j]->revert();
+
+            return false;
+        }
+    }
+
+    for (auto* file : files)
+        file->keepReplacement();
+
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct RenderSettings;
 
@@ -35,6 +36,7 @@ private:
 
     bool finishAll (HostedPlugin& plugin, juce::String& error);
     bool commitAll (juce::String& error);
+    std::vector<StagedFile*> stagedFiles() const;
 
     std::unique_ptr<WavFileOutput> output;
     std::unique_ptr<WavFileOutput> inputCopy;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InterruptCleanup.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -9,7 +11,11 @@
 // already at the destination stays as it is until its replacement is
 // complete, two runs writing the same output never share a partial file, and
 // a run that fails or is stopped leaves nothing behind. Dropped without
-// commit(), it removes what it wrote.
+// commit(), it removes what it wrote. The temporary file is created where no
+// file or link of its name was, with the permissions of the file it will
+// replace. After commit(), revert() puts the replaced file back, until
+// keepReplacement() lets it go: a run with several outputs replaces all of
+// them or none.
 class StagedFile
 {
 public:
@@ -28,8 +34,14 @@ public:
     // written is there. On failure, error names the destination and why.
     bool finish (juce::String& error);
 
+    // Fails, with error saying why, when the destination cannot be
+    // replaced: a folder of that name.
+    bool checkDestination (juce::String& error) const;
+
     // Renames the finished file over the destination in one step.
     bool commit (juce::String& error);
+    void revert();
+    void keepReplacement();
 
     const juce::File& getDestination() const noexcept { return destination; }
     juce::String cannotWrite (const juce::String& reason) const;
@@ -40,6 +52,9 @@ private:
     StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<juce::FileOutputStream> stream);
 
     bool write (const void* data, size_t numBytes);
+    bool keepReplacedFile (juce::String& error);
+    void restoreReplacedFile();
+    void forgetReplacedFile (bool removeIt);
     bool setPosition (juce::int64 position);
     juce::String describeFailure (const juce::Result& status, juce::int64 sizeOnDisk) const;
 
@@ -47,6 +62,9 @@ private:
     juce::File temporary;
     std::unique_ptr<juce::FileOutputStream> file;
     int cleanupSlot;
+    juce::File replaced;
+    int replacedSlot = InterruptCleanup::noSlot;
+    bool committed = false;
     juce::int64 furthestWritten = 0;
     bool writeFailed = false;
     bool diskFull = false;

@@ -47,8 +47,3 @@ bool WavFileOutput::finish (juce::String& error)
     writer.reset();
     return file->finish (error);
 }
-
-bool WavFileOutput::commit (juce::String& error)
-{
-    return file->commit (error);
-}

@@ -20,7 +20,9 @@ public:
     // Completes the header with the final length and checks that the whole
     // file reached the disk.
     bool finish (juce::String& error);
-    bool commit (juce::String& error);
+
+    // Where the finished file waits to be put in place.
+    StagedFile& stagedFile() noexcept { return *file; }
 
 private:
     WavFileOutput (std::unique_ptr<StagedFile> stagedFile, std::unique_ptr<juce::AudioFormatWriter> wavWriter);
