@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace
 {
@@ -31,6 +32,66 @@ bool leaveWavLengthOpen (const std::string& path, std::uint32_t value)
 class StreamedInput : public RenderTool
 {
 };
+
+// A WAV file put together chunk by chunk, from the format and the audio of a
+// plain one, for containers that writers make but the plain writer does not.
+class WavChunks
+{
+public:
+    explicit WavChunks (const std::string& plainWav)
+        : format (plainWav.substr (formatAt, formatBytes)), audio (plainWav.substr (dataAt))
+    {
+    }
+
+    static std::string chunk (const std::string& id, const std::string& body, std::optional<std::uint32_t> declared = {})
+    {
+        auto bytes = id + littleEndian (declared.value_or ((std::uint32_t) body.size())) + body;
+        if (body.size() % 2 != 0)
+            bytes += '\0';
+        return bytes;
+    }
+
+    std::string formatChunk() const { return chunk ("fmt ", format); }
+    std::string dataChunk() const { return chunk ("data", audio); }
+
+    // RIFF with the size of what follows, unless one is given.
+    static std::string riff (const std::string& chunks, std::optional<std::uint32_t> declared = {})
+    {
+        return "RIFF" + littleEndian (declared.value_or ((std::uint32_t) (chunks.size() + 4))) + "WAVE" + chunks;
+    }
+
+    // RF64, as recorders write files past 4 GB: the sizes are in a ds64 chunk.
+    std::string rf64() const
+    {
+        const auto chunks = formatChunk() + chunk ("data", audio, 0xffffffffu);
+        const auto ds64 = littleEndian64 (chunks.size() + 4 + 36) + littleEndian64 (audio.size()) + littleEndian64 (0)
+                        + littleEndian (0);
+        return "RF64" + littleEndian (0xffffffffu) + "WAVE" + chunk ("ds64", ds64) + chunks;
+    }
+
+    static std::string littleEndian (std::uint32_t value)
+    {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes += (char) ((value >> (8 * i)) & 0xff);
+        return bytes;
+    }
+
+    static std::string littleEndian64 (std::uint64_t value)
+    {
+        return littleEndian ((std::uint32_t) value) + littleEndian ((std::uint32_t) (value >> 32));
+    }
+
+    std::string format, audio;
+
+private:
+    static constexpr size_t formatAt = 20, formatBytes = 16, dataAt = 44;
+};
+
+bool writeBytes (const juce::String& file, const std::string& bytes)
+{
+    return juce::File (file).replaceWithData (bytes.data(), bytes.size());
+}
 } // namespace
 
 TEST_F (StreamedInput, RendersExactlyAsTheFileWould)
@@ -80,6 +141,55 @@ TEST_F (StreamedInput, RendersExactlyAsTheFileWould)
     }
 }
 
+// The same bytes given as a file and as a stream are read alike, or the
+// stream is refused: never read as something else.
+TEST_F (StreamedInput, OddContainersAreReadAsTheirFilesAreOrRefused)
+{
+    ASSERT_TRUE (testSignal (2, 4000).write (path ("plain.wav").toStdString()));
+    const WavChunks wav (slurp (juce::File (path ("plain.wav"))));
+    const auto text = WavChunks::chunk ("LIST", "INFOICMT" + WavChunks::littleEndian (5) + "odd!");
+
+    enum class Expected { readAlike, bothRefused, streamRefused };
+    struct Case { const char* name; std::string bytes; Expected expected; };
+    const Case cases[] {
+        { "empty chunk before the data", WavChunks::riff (wav.formatChunk() + WavChunks::chunk ("junk", "") + wav.dataChunk()),
+          Expected::bothRefused },
+        { "empty chunk before the format", WavChunks::riff (WavChunks::chunk ("junk", "") + wav.formatChunk() + wav.dataChunk()),
+          Expected::bothRefused },
+        { "odd-sized chunk and its pad byte", WavChunks::riff (wav.formatChunk() + WavChunks::chunk ("note", "abc") + wav.dataChunk()),
+          Expected::readAlike },
+        { "chunks after the data", WavChunks::riff (wav.formatChunk() + wav.dataChunk() + text), Expected::readAlike },
+        { "RIFF size ending before the data", WavChunks::riff (wav.formatChunk() + wav.dataChunk(), 4 + 24),
+          Expected::bothRefused },
+        { "format after the data", WavChunks::riff (wav.dataChunk() + wav.formatChunk()), Expected::bothRefused },
+        { "RF64", wav.rf64(), Expected::streamRefused },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBytes (path ("odd.wav"), c.bytes));
+        juce::File (path ("from-file.wav")).deleteFile();
+        juce::File (path ("streamed.wav")).deleteFile();
+        const auto fromFile = run ({ path ("odd.wav"), path ("from-file.wav") });
+        const auto streamed = runStreaming (path ("odd.wav"), { "pipe", "-" }, { path ("streamed.wav") });
+
+        if (c.expected == Expected::readAlike)
+        {
+            ASSERT_EQ (fromFile.exitCode, 0) << fromFile.err;
+            ASSERT_EQ (streamed.exitCode, 0) << streamed.err;
+            EXPECT_EQ (streamed.err, "");
+            EXPECT_TRUE (slurp (juce::File (path ("streamed.wav"))) == slurp (juce::File (path ("from-file.wav"))));
+            continue;
+        }
+
+        EXPECT_EQ (fromFile.exitCode == 0, c.expected == Expected::streamRefused) << fromFile.err;
+        EXPECT_NE (streamed.exitCode, 0);
+        EXPECT_EQ (countLines (streamed.err), 1u) << streamed.err;
+        expectNothingWrittenFor (path ("streamed.wav"));
+    }
+}
+
 TEST_F (StreamedInput, StreamsTheToolCannotUseAreRefusedInOneLine)
 {
     ASSERT_TRUE (juce::File (path ("text.wav")).replaceWithText ("this is not audio"));
@@ -96,14 +206,36 @@ TEST_F (StreamedInput, StreamsTheToolCannotUseAreRefusedInOneLine)
     bytes[bytes.size() / 2] ^= 0x10;
     ASSERT_TRUE (juce::File (path ("flipped.flac")).replaceWithData (bytes.data(), bytes.size()));
 
-    struct Case { const char* name; const char* file; juce::StringArray options; const char* says; };
+    // Headers that do not describe their frames. STREAMINFO: the largest
+    // block at bytes 10 and 11, the channel count less one in bits 3 to 1 of
+    // byte 20.
+    ASSERT_TRUE (flac.writeFlac (path ("in.flac").toStdString()));
+    auto smallBlocks = slurp (juce::File (path ("in.flac")));
+    smallBlocks[10] = 0;
+    smallBlocks[11] = 16;
+    ASSERT_TRUE (writeBytes (path ("small-blocks.flac"), smallBlocks));
+    auto monoHeader = slurp (juce::File (path ("in.flac")));
+    monoHeader[20] = (char) (monoHeader[20] & ~0x0e);
+    ASSERT_TRUE (writeBytes (path ("mono-header.flac"), monoHeader));
+
+    // Four bits a sample: a reader takes such a frame for zero bytes.
+    ASSERT_TRUE (testSignal (1, 100).writeAiff (path ("four-bit.aiff").toStdString()));
+    auto fourBit = slurp (juce::File (path ("four-bit.aiff")));
+    constexpr size_t aiffSampleSizeAt = 27;
+    fourBit[aiffSampleSizeAt] = 4;
+    ASSERT_TRUE (writeBytes (path ("four-bit.aiff"), fourBit));
+
+    struct Case { const char* name; const char* file; juce::StringArray options; const char* says; bool alsoAsAFile; };
     const Case cases[] {
-        { "not audio", "text.wav", {}, "standard input: not a WAV, AIFF or FLAC stream" },
-        { "nothing at all", "empty.wav", {}, "standard input: not a WAV, AIFF or FLAC stream" },
-        { "three channels", "three.wav", {}, "only mono and stereo" },
-        { "rate above the plug-in's", "fast.wav", {}, "standard input is at 3200000 Hz; the plug-in runs at 1 to 3072000 Hz" },
-        { "FLAC frame damaged", "flipped.flac", {}, "FLAC frames inside it are damaged or missing" },
-        { "spectrogram of a stream", "in.wav", { "--spectrogram", path ("out.png") }, "--spectrogram needs an input of known length" },
+        { "not audio", "text.wav", {}, "standard input: not a WAV, AIFF or FLAC stream", false },
+        { "nothing at all", "empty.wav", {}, "standard input: not a WAV, AIFF or FLAC stream", false },
+        { "three channels", "three.wav", {}, "only mono and stereo", false },
+        { "rate above the plug-in's", "fast.wav", {}, "standard input is at 3200000 Hz; the plug-in runs at 1 to 3072000 Hz", false },
+        { "FLAC frame damaged", "flipped.flac", {}, "FLAC frames inside it are damaged or missing", false },
+        { "FLAC frames larger than the header's largest", "small-blocks.flac", {}, "FLAC frames inside it are damaged or missing", true },
+        { "FLAC frames of more channels than the header's", "mono-header.flac", {}, "FLAC frames inside it are damaged or missing", true },
+        { "AIFF of four bits a sample", "four-bit.aiff", {}, "4-bit samples are not supported", false },
+        { "spectrogram of a stream", "in.wav", { "--spectrogram", path ("out.png") }, "--spectrogram needs an input of known length", false },
     };
 
     for (const auto& c : cases)
@@ -115,5 +247,13 @@ TEST_F (StreamedInput, StreamsTheToolCannotUseAreRefusedInOneLine)
         EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
         expectNothingWrittenFor (path ("out.wav"));
         EXPECT_FALSE (juce::File (path ("out.png")).exists());
+
+        if (c.alsoAsAFile)
+        {
+            const auto asAFile = run ({ path (c.file), path ("out.wav") });
+            EXPECT_NE (asAFile.exitCode, 0);
+            EXPECT_NE (asAFile.err.find (c.says), std::string::npos) << asAFile.err;
+            expectNothingWrittenFor (path ("out.wav"));
+        }
     }
 }

@@ -33,7 +33,10 @@ struct FlacStreamDecoder::Callbacks
         const auto frames = (int) frame->header.blocksize;
 
         if (frames > self.reservoirCapacity || (int) frame->header.channels != self.numChannels)
+        {
+            self.frameRefused = true;
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
 
         const auto shift = bitsInAnInt - self.bitsPerSample;
 
@@ -126,7 +129,7 @@ bool FlacStreamDecoder::decodeNextFrame()
         ended = ! progressed || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED;
     }
 
-    return ! framesAfterAnError;
+    return ! (framesAfterAnError || frameRefused);
 }
 
 int FlacStreamDecoder::copyFromReservoir (juce::AudioBuffer<float>& block, int offset)

@@ -58,5 +58,8 @@ private:
 
     bool errorSeen = false;
     bool framesAfterAnError = false;
+    // A frame the header did not announce (larger than its largest block,
+    // or of another channel count) stops the decoder: damage, not an end.
+    bool frameRefused = false;
     bool ended = false;
 };

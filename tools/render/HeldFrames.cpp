@@ -9,21 +9,43 @@ namespace
 // The decoder hands out silence in place of a frame that fails its checksum
 // and of frames lost between two good ones, so frames that follow an error
 // are not all the file's own. A stream that is only cut short has its errors
-// after the last frame.
+// after the last frame. A frame the header did not announce (larger than its
+// largest block, or of another channel count) is damage too, as it is in a
+// stream.
 struct FlacTally
 {
     juce::int64 frames = 0;
+    unsigned int largestBlock = 0;
+    unsigned int channels = 0;
     bool errorSeen = false;
     bool framesAfterAnError = false;
+    bool frameRefused = false;
 };
 
 FLAC__StreamDecoderWriteStatus tallyFrame (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const*,
                                            void* context)
 {
     auto& tally = *static_cast<FlacTally*> (context);
+
+    if (frame->header.blocksize > tally.largestBlock || frame->header.channels != tally.channels)
+    {
+        tally.frameRefused = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+
     tally.frames += frame->header.blocksize;
     tally.framesAfterAnError = tally.framesAfterAnError || tally.errorSeen;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void tallyHeader (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* context)
+{
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+
+    auto& tally = *static_cast<FlacTally*> (context);
+    tally.largestBlock = block->data.stream_info.max_blocksize;
+    tally.channels = block->data.stream_info.channels;
 }
 
 void tallyError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* context)
@@ -80,7 +102,7 @@ std::optional<juce::int64> HeldFrames::countFlac (const juce::File& file, juce::
     FlacTally tally;
 
     if (decoder == nullptr
-        || FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), tallyFrame, nullptr, tallyError, &tally)
+        || FLAC__stream_decoder_init_file (decoder.get(), file.getFullPathName().toRawUTF8(), tallyFrame, tallyHeader, tallyError, &tally)
                != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         error = cannotRead (file, "the FLAC decoder cannot open it");
@@ -91,7 +113,7 @@ std::optional<juce::int64> HeldFrames::countFlac (const juce::File& file, juce::
     // counted up to there are what the file holds.
     FLAC__stream_decoder_process_until_end_of_stream (decoder.get());
 
-    if (tally.framesAfterAnError)
+    if (tally.framesAfterAnError || tally.frameRefused)
     {
         error = cannotRead (file, "FLAC frames inside it are damaged or missing");
         return std::nullopt;

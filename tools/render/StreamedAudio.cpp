@@ -65,10 +65,33 @@ void toBytes (juce::MemoryBlock& block, juce::int64 offset, juce::uint32 value, 
         bytes[bigEndian ? 3 - i : i] = (unsigned char) (value >> (8 * i));
 }
 
+bool leftOpen (juce::uint32 declaredBytes)
+{
+    return declaredBytes == 0 || declaredBytes >= lengthLeftOpenFrom;
+}
+
+// Where the container ends by its own size field, unless a streaming writer
+// left that open.
+std::optional<juce::int64> containerEnd (SequentialStream& stream, bool isAiff)
+{
+    unsigned char sizeField[magicBytes];
+
+    if (! stream.setPosition (magicBytes) || stream.read (sizeField, magicBytes) != magicBytes)
+        return std::nullopt;
+
+    const auto size = fromBytes (sizeField, isAiff);
+    return leftOpen (size) ? std::nullopt : std::optional<juce::int64> (chunkHeaderBytes + size);
+}
+
 // Walks the chunks from the start of the stream to the audio data, which in
-// a WAV file is the "data" chunk and in an AIFF file the "SSND" chunk.
+// a WAV file is the "data" chunk and in an AIFF file the "SSND" chunk. It
+// gives up where the readers of files give up, so that a stream is read as
+// the same bytes in a file would be or not at all: at the end of the
+// container, and (WAV) at an empty chunk, which ends their walk.
 std::optional<DataChunk> findData (SequentialStream& stream, bool isAiff)
 {
+    const auto end = containerEnd (stream, isAiff);
+
     if (! stream.setPosition (riffHeaderBytes))
         return std::nullopt;
 
@@ -76,7 +99,8 @@ std::optional<DataChunk> findData (SequentialStream& stream, bool isAiff)
     {
         unsigned char header[chunkHeaderBytes];
 
-        if (stream.read (header, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
+        if ((end && stream.getPosition() >= *end)
+            || stream.read (header, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
             return std::nullopt;
 
         const auto size = fromBytes (header + magicBytes, isAiff);
@@ -101,6 +125,9 @@ std::optional<DataChunk> findData (SequentialStream& stream, bool isAiff)
             return DataChunk { stream.getPosition(), size >= upToData ? size - upToData : 0, sizeField, upToData };
         }
 
+        if (! isAiff && size == 0)
+            return std::nullopt;
+
         if ((juce::uint64) stream.getPosition() + size > SequentialStream::keptBytesLimit
             || ! stream.setPosition (stream.getPosition() + size + (size & 1)))
             return std::nullopt;
@@ -120,7 +147,7 @@ void endHeaderAtData (SequentialStream& stream, const DataChunk& data, bool isAi
 
 std::optional<juce::int64> promisedFrames (juce::uint32 declaredBytes, int bytesPerFrame)
 {
-    if (declaredBytes == 0 || declaredBytes >= lengthLeftOpenFrom || bytesPerFrame <= 0)
+    if (leftOpen (declaredBytes) || bytesPerFrame <= 0)
         return std::nullopt;
 
     return (juce::int64) declaredBytes / bytesPerFrame;
@@ -129,6 +156,13 @@ std::optional<juce::int64> promisedFrames (juce::uint32 declaredBytes, int bytes
 juce::String cannotRead (const juce::String& name, const juce::String& reason)
 {
     return "cannot read " + name + ": " + reason;
+}
+
+// The sample sizes the WAV and AIFF readers copy; they take the frames of
+// others for zero bytes.
+bool readableSampleSize (unsigned int bitsPerSample)
+{
+    return bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32;
 }
 
 juce::String notAStreamWeRead (const juce::String& name)
@@ -203,6 +237,12 @@ std::optional<InputAudio> StreamedAudio::openUncompressed (std::unique_ptr<Seque
     if (reader->numChannels > (unsigned int) maxChannels)
     {
         error = name + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo are supported";
+        return std::nullopt;
+    }
+
+    if (! readableSampleSize (reader->bitsPerSample))
+    {
+        error = cannotRead (name, juce::String (reader->bitsPerSample) + "-bit samples are not supported (8, 16, 24 or 32 bits are)");
         return std::nullopt;
     }
 
