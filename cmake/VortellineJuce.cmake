@@ -93,6 +93,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
         "Each parameter is published as a control input port"
         "the LV2 plug-in needs")
+    vortelline_require_juce_patch(lv2-restored-state-and-block-length.patch
+        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+        "largestPreparedBlockLength = 1 << 16"
+        "the LV2 plug-in needs to keep a restored state and to bound its block length")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

@@ -118,6 +118,26 @@ TEST_F (Lv2Plugin, ThePluginsOwnStateRestoresTheSettingsWithoutThePorts)
     EXPECT_EQ (restored.process (input, maxBlockLength), portsSet.process (input, maxBlockLength));
 }
 
+// A host reloading a session restores the state before the first run, and
+// some leave the ports at their defaults: the restored settings stay, and a
+// port the host writes afterwards is taken as usual.
+TEST_F (Lv2Plugin, AStateRestoredBeforeTheFirstRunIsNotUndoneByPortsLeftAtTheirDefaults)
+{
+    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
+    setPorts (saved, moved);
+    saved.process (input, maxBlockLength);
+    const State state { saved.saveState() };
+
+    Lv2TestInstance reloaded (host, sampleRate, maxBlockLength), reference (host, sampleRate, maxBlockLength);
+    reloaded.restoreState (state.get(), Lv2TestInstance::PortValues::leftAlone);
+    setPorts (reference, moved);
+    EXPECT_EQ (reloaded.process (input, maxBlockLength), reference.process (input, maxBlockLength));
+
+    reloaded.setControl ("RT", 0.4f);
+    reference.setControl ("RT", 0.4f);
+    EXPECT_EQ (reloaded.process (input, maxBlockLength), reference.process (input, maxBlockLength));
+}
+
 TEST_F (Lv2Plugin, EachPresetSetsThePortsToTheTablesValues)
 {
     const auto presets = host.presetUrisByLabel();
@@ -187,6 +207,28 @@ TEST_F (Lv2Plugin, ARunLongerThanThePreparedBlockIsPlayedAsConsecutiveBlocks)
     setPorts (preparedRuns, moved);
 
     EXPECT_EQ (longRuns.process (input, 4 * prepared), preparedRuns.process (input, prepared));
+}
+
+// A host may state any maximum block length an atom holds, beyond what an
+// int holds too: the plug-in prepares for the longest block it supports
+// (the delay line's length, and with it the output's last bits, follow the
+// prepared length) and plays as an instance stated that length does.
+TEST_F (Lv2Plugin, AnyStatedMaximumBlockLengthPrepares)
+{
+    constexpr int64_t longestPrepared = 1 << 16;
+    Lv2TestInstance longest (host, sampleRate, longestPrepared);
+    setPorts (longest, moved);
+    const auto expected = longest.process (input, 300);
+    ASSERT_NE (expected, input);
+
+    for (const int64_t stated : { (int64_t (1) << 24) + 1, int64_t (1) << 31, std::numeric_limits<int64_t>::max(), int64_t (1) << 32 })
+    {
+        SCOPED_TRACE (stated);
+        Lv2TestInstance instance (host, sampleRate, stated);
+        ASSERT_TRUE (instance.isValid());
+        setPorts (instance, moved);
+        EXPECT_EQ (instance.process (input, 300), expected);
+    }
 }
 
 // The simplest hosts offer no feature at all and leave the atom ports

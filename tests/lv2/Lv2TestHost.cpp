@@ -4,6 +4,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/presets/presets.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -49,11 +50,16 @@ LilvNodePtr Lv2TestHost::uriNode (const std::string& uri) const
     return LilvNodePtr { lilv_new_uri (lv2World, uri.c_str()) };
 }
 
-const LV2_Feature* const* Lv2TestHost::features (int maxBlockLength)
+const LV2_Feature* const* Lv2TestHost::features (int64_t maxBlockLength)
 {
-    maxBlockLengthOption = maxBlockLength;
-    options = { { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urid (LV2_ATOM__Int),
-                  &maxBlockLengthOption },
+    // An Int as most hosts give it, a Long where an Int cannot hold the value.
+    const auto fitsAnInt = maxBlockLength <= std::numeric_limits<int32_t>::max();
+    maxBlockLengthInt = (int32_t) maxBlockLength;
+    maxBlockLengthLong = maxBlockLength;
+    options = { { LV2_OPTIONS_INSTANCE, 0, urid (LV2_BUF_SIZE__maxBlockLength),
+                  fitsAnInt ? (uint32_t) sizeof (int32_t) : (uint32_t) sizeof (int64_t),
+                  urid (fitsAnInt ? LV2_ATOM__Int : LV2_ATOM__Long),
+                  fitsAnInt ? static_cast<const void*> (&maxBlockLengthInt) : static_cast<const void*> (&maxBlockLengthLong) },
                 { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
 
     mapFeature = { LV2_URID__map, &map };

@@ -35,7 +35,7 @@ public:
 
     // Null-terminated: urid:map, the options (maximum block length) and the
     // promise of bounded block lengths.
-    const LV2_Feature* const* features (int maxBlockLength);
+    const LV2_Feature* const* features (int64_t maxBlockLength);
 
     // The presets the world describes for the plug-in, by label.
     std::map<std::string, std::string> presetUrisByLabel() const;
@@ -54,7 +54,8 @@ private:
     std::map<std::string, LV2_URID> urids;
     LV2_URID_Map map { this, mapUri };
 
-    int32_t maxBlockLengthOption = 0;
+    int32_t maxBlockLengthInt = 0;
+    int64_t maxBlockLengthLong = 0;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature {}, optionsFeature {}, boundedBlockLengthFeature {};
     std::vector<const LV2_Feature*> featureList;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int maxBlockLength, Features wanted)
+Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int64_t maxBlockLength, Features wanted)
     : host (hostIn),
       features (wanted == Features::usual ? host.features (maxBlockLength) : nullptr),
       instance (lilv_plugin_instantiate (host.plugin(), sampleRate, features))

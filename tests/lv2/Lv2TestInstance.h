@@ -19,7 +19,7 @@ class Lv2TestInstance
 public:
     enum class Features { usual, none };
 
-    Lv2TestInstance (Lv2TestHost& host, double sampleRate, int maxBlockLength, Features features = Features::usual);
+    Lv2TestInstance (Lv2TestHost& host, double sampleRate, int64_t maxBlockLength, Features features = Features::usual);
     ~Lv2TestInstance();
 
     Lv2TestInstance (const Lv2TestInstance&) = delete;
