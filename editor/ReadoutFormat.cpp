@@ -8,32 +8,67 @@ constexpr double toggleThreshold = 0.5;
 const juce::String onText { "on" };
 const juce::String offText { "off" };
 
-// The number at the start of the text, with its length: digits with at most
-// one decimal point or comma, after an optional sign.
+constexpr int digitsInAThousandsGroup = 3;
+constexpr int mostDigitsBeforeTheFirstSeparator = 3;
+
+int digitsFrom (const juce::String& text, int start)
+{
+    int length = 0;
+    while (juce::CharacterFunctions::isDigit (text[start + length]))
+        ++length;
+    return length;
+}
+
+// A comma followed by exactly three digits: a thousands separator ("1,200")
+// or, for a user whose decimal mark is a comma, a decimal comma.
+bool startsAThousandsGroup (const juce::String& text, int at)
+{
+    return text[at] == ',' && digitsFrom (text, at + 1) == digitsInAThousandsGroup;
+}
+
+// The number at the start of the text, with its length: digits after an
+// optional sign, with a decimal point or comma. A comma followed by three
+// digits separates thousands where the digits before it can lead such a
+// number ("1,200", "12,345,678.5"); after anything else ("0,350") it is
+// neither plainly a decimal comma nor a separator, and the text is refused.
+// Any other comma is a decimal comma ("0,35").
 std::optional<std::pair<double, int>> leadingNumber (const juce::String& text)
 {
-    int length = 0, digits = 0;
-    bool point = false;
+    int length = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const auto integerStart = length;
+    const auto integerDigits = digitsFrom (text, length);
+    length += integerDigits;
+    auto number = text.substring (0, length);
+    const auto grouped = startsAThousandsGroup (text, length);
 
-    if (text[length] == '+' || text[length] == '-')
-        ++length;
-
-    for (;; ++length)
+    if (grouped)
     {
-        const auto c = text[length];
+        if (integerDigits == 0 || integerDigits > mostDigitsBeforeTheFirstSeparator || text[integerStart] == '0')
+            return std::nullopt;
 
-        if (juce::CharacterFunctions::isDigit (c))
-            ++digits;
-        else if ((c == '.' || c == ',') && ! point)
-            point = true;
-        else
-            break;
+        while (startsAThousandsGroup (text, length))
+        {
+            number += text.substring (length + 1, length + 1 + digitsInAThousandsGroup);
+            length += 1 + digitsInAThousandsGroup;
+        }
+
+        if (text[length] == ',')
+            return std::nullopt;
     }
 
-    if (digits == 0)
+    auto fractionDigits = 0;
+
+    if (text[length] == '.' || (text[length] == ',' && ! grouped))
+    {
+        fractionDigits = digitsFrom (text, length + 1);
+        number += "." + text.substring (length + 1, length + 1 + fractionDigits);
+        length += 1 + fractionDigits;
+    }
+
+    if (integerDigits + fractionDigits == 0)
         return std::nullopt;
 
-    return std::pair { text.substring (0, length).replaceCharacter (',', '.').getDoubleValue(), length };
+    return std::pair { number.getDoubleValue(), length };
 }
 } // namespace
 
