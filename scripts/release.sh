@@ -54,17 +54,18 @@ echo "== Windows build"
 bash scripts/build-windows.sh
 
 echo "== Packing into $DIST_DIR"
-rm -rf "$DIST_DIR"
 mkdir -p "$DIST_DIR"
+release_clear_artifacts "$DIST_DIR" "$VERSION"
 cp "$WINDOWS_BUILD_DIR/Vortelline-$VERSION-windows-x64.zip" "$DIST_DIR/"
 bash scripts/make-windows-installer.sh "$DIST_DIR"
 for folder in "$BUILD_DIR" "$ARM64_BUILD_DIR"; do
     VORTELLINE_BUILD_DIR="$folder" bash scripts/make-debian-package.sh "$DIST_DIR"
     VORTELLINE_BUILD_DIR="$folder" bash scripts/make-linux-tarball.sh "$DIST_DIR"
 done
-(cd "$DIST_DIR" && sha256sum -- *.exe *.zip *.deb *.tar.gz > SHA256SUMS)
+mapfile -t ARTIFACTS < <(release_artifact_names "$VERSION" | grep -vx SHA256SUMS)
+(cd "$DIST_DIR" && sha256sum -- "${ARTIFACTS[@]}" > SHA256SUMS)
 
 echo "== Release $VERSION"
-(cd "$DIST_DIR" && find . -maxdepth 1 -type f -printf '%f\n' | sort | while read -r artifact; do
+(cd "$DIST_DIR" && for artifact in "${ARTIFACTS[@]}" SHA256SUMS; do
     printf '%-44s %s\n' "$artifact" "$(du -h --apparent-size "$artifact" | cut -f1)"
 done)

@@ -18,6 +18,23 @@ release_version() {
     head -n 1 VERSION
 }
 
+# The files a release of version $1 writes into its folder, one a line.
+release_artifact_names() {
+    printf '%s\n' "Vortelline-$1-windows-x64-setup.exe" "Vortelline-$1-windows-x64.zip" \
+        "vortelline_$1-1_amd64.deb" "Vortelline-$1-linux-x64.tar.gz" \
+        "vortelline_$1-1_arm64.deb" "Vortelline-$1-linux-arm64.tar.gz" SHA256SUMS
+}
+
+# Removes from the folder $1 what an earlier release of version $2 wrote
+# there, and nothing else: the folder may be the user's own, holding other
+# releases and files.
+release_clear_artifacts() {
+    local name
+    while IFS= read -r name; do
+        rm -f -- "$1/$name"
+    done < <(release_artifact_names "$2")
+}
+
 release_bundle() {
     echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 }

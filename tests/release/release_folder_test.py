@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Checks the release folder as a download page would offer it: exactly the
-six artifacts, each named with the version, and SHA256SUMS covering each of
-them with its right checksum.
+"""Checks the release folder as a download page would offer it: the six
+artifacts, each named with the version, and SHA256SUMS covering each of them
+with its right checksum. Nothing else of this version is there; files of
+other releases that the folder kept (it may be the user's own) may be.
 
 Usage: release_folder_test.py DIST_DIR VERSION"""
 
@@ -44,7 +45,10 @@ def main():
     failures = []
 
     present = set(os.listdir(dist))
-    if present != artifacts | {"SHA256SUMS"}:
+    if not artifacts <= present:
+        failures.append(f"missing: {sorted(artifacts - present)}")
+    others_of_this_version = sorted(name for name in present - artifacts if version in name)
+    if others_of_this_version or "SHA256SUMS" not in present:
         failures.append(f"the folder holds {sorted(present)}, not {sorted(artifacts | {'SHA256SUMS'})}")
 
     checksums = read_checksums(os.path.join(dist, "SHA256SUMS")) if "SHA256SUMS" in present else {}
