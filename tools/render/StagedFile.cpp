@@ -37,10 +37,12 @@ juce::File freshSiblingOf (const juce::File& destination, const char* kind)
 
 enum class Creation { created, nameTaken, failed };
 
+#if ! JUCE_WINDOWS
 juce::String describeSystemError (int number)
 {
     return number == ENOSPC ? juce::String ("disk full") : juce::String (std::strerror (number));
 }
+#endif
 
 // Creates the file only where no file or link of its name is: whatever
 // someone put there before is never written through. The permissions are
