@@ -38,6 +38,12 @@ void setPorts (Lv2TestInstance& instance, const PortSettings& settings)
     instance.setControl ("CLR", settings.color);
 }
 
+struct StateDeleter
+{
+    void operator() (LilvState* state) const noexcept { lilv_state_free (state); }
+};
+using State = std::unique_ptr<LilvState, StateDeleter>;
+
 class Lv2Plugin : public ::testing::Test
 {
 protected:
@@ -50,13 +56,17 @@ protected:
         setPorts (instance, settings);
         return instance.process (input, maxBlockLength);
     }
+
+    // The state a host saves of an instance that played with the settings.
+    State stateSavedWith (const PortSettings& settings)
+    {
+        Lv2TestInstance saved (host, sampleRate, maxBlockLength);
+        setPorts (saved, settings);
+        saved.process (input, maxBlockLength);
+        return State { saved.saveState() };
+    }
 };
 
-struct StateDeleter
-{
-    void operator() (LilvState* state) const noexcept { lilv_state_free (state); }
-};
-using State = std::unique_ptr<LilvState, StateDeleter>;
 } // namespace
 
 TEST_F (Lv2Plugin, PublishesEachParameterAsAControlPortWithItsUnit)
@@ -82,10 +92,7 @@ TEST_F (Lv2Plugin, PublishesEachParameterAsAControlPortWithItsUnit)
 
 TEST_F (Lv2Plugin, StateSavedAndRestoredAsHostsDoGivesTheSameOutput)
 {
-    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
-    setPorts (saved, moved);
-    saved.process (input, maxBlockLength);
-    const State state { saved.saveState() };
+    const auto state = stateSavedWith (moved);
     ASSERT_NE (state, nullptr);
     EXPECT_GT (lilv_state_get_num_properties (state.get()), 0u) << "the plug-in stored nothing of its own";
 
@@ -103,10 +110,7 @@ TEST_F (Lv2Plugin, StateSavedAndRestoredAsHostsDoGivesTheSameOutput)
 // the settings as if it had set the ports.
 TEST_F (Lv2Plugin, ThePluginsOwnStateRestoresTheSettingsWithoutThePorts)
 {
-    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
-    setPorts (saved, moved);
-    saved.process (input, maxBlockLength);
-    const State state { saved.saveState() };
+    const auto state = stateSavedWith (moved);
 
     Lv2TestInstance restored (host, sampleRate, maxBlockLength), portsSet (host, sampleRate, maxBlockLength);
     restored.process (input, maxBlockLength);
@@ -123,10 +127,7 @@ TEST_F (Lv2Plugin, ThePluginsOwnStateRestoresTheSettingsWithoutThePorts)
 // port the host writes afterwards is taken as usual.
 TEST_F (Lv2Plugin, AStateRestoredBeforeTheFirstRunIsNotUndoneByPortsLeftAtTheirDefaults)
 {
-    Lv2TestInstance saved (host, sampleRate, maxBlockLength);
-    setPorts (saved, moved);
-    saved.process (input, maxBlockLength);
-    const State state { saved.saveState() };
+    const auto state = stateSavedWith (moved);
 
     Lv2TestInstance reloaded (host, sampleRate, maxBlockLength), reference (host, sampleRate, maxBlockLength);
     reloaded.restoreState (state.get(), Lv2TestInstance::PortValues::leftAlone);
