@@ -46,7 +46,9 @@ juce::String describeSystemError (int number)
 
 // Creates the file only where no file or link of its name is: whatever
 // someone put there before is never written through. The permissions are
-// those given, whatever the umask, when the file replaces one that had them.
+// those given, whatever the umask, when the file replaces one that had them;
+// it is created with no more than those, so it is never readable by others
+// in between.
 Creation createExclusively (const juce::File& file, std::optional<int> permissions, juce::String& failure)
 {
    #if JUCE_WINDOWS
@@ -65,7 +67,7 @@ Creation createExclusively (const juce::File& file, std::optional<int> permissio
     return Creation::created;
    #else
     const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  newFileMode);
+                                  (mode_t) permissions.value_or (newFileMode));
 
     if (descriptor < 0)
     {
