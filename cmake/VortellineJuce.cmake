@@ -97,6 +97,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
         "largestPreparedBlockLength = 1 << 16"
         "the LV2 plug-in needs to keep a restored state and to bound its block length")
+    vortelline_require_juce_patch(lv2-description-validates.patch
+        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
+        "defined \\(JucePlugin_LV2Class\\)"
+        "the LV2 plug-in's description needs to validate and carry its class")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

@@ -14,8 +14,9 @@ TEST_PACKAGES=(
     # The standalone application's windows on a virtual screen.
     python3 python3-pil python3-xlib xvfb x11-apps
     # LV2 hosts: Debian's command-line ones and the library the tests' own is
-    # built on; the LV2 UI test clicks through the X test extension.
-    lilv-utils liblilv-dev libxtst-dev
+    # built on; the LV2 UI test clicks through the X test extension; the LV2
+    # specification's validator (lv2_validate runs sordi's sord_validate).
+    lilv-utils liblilv-dev libxtst-dev lv2-dev sordi
 )
 
 # The benchmark's peer: Debian's caps LADSPA plug-ins, loaded through the

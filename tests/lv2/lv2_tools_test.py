@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""The LV2 bundle through Debian's lilv command-line hosts: lv2ls and lv2info
-find it with its ports and presets, and lv2apply renders exactly what the
-VST3 renders through vortelline-render.
+"""The LV2 bundle through Debian's lilv command-line hosts and the LV2
+specification's own validator: lv2ls and lv2info find it with its class,
+ports and presets, lv2apply renders exactly what the VST3 renders through
+vortelline-render, and lv2_validate finds no error in any of its files.
 
 Usage: lv2_tools_test.py BUNDLE_FOLDER PLUGIN_URI RENDER_TOOL VST3_BUNDLE"""
 
@@ -21,6 +22,7 @@ BUNDLE, URI, RENDER, VST3 = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 
 # plug-in then prepares for 4096-sample blocks. A VST3 host that announces
 # the same and plays the same blocks must hear the same.
 LV2APPLY_PREPARED_BLOCK = 4096
+SYSTEM_LV2_FOLDER = "/usr/lib/lv2"
 
 # Far from every default, with Color on: (lv2apply port, value, render option, value).
 SETTINGS = [("RT", "2.5", "--rate", "2.5"),
@@ -31,13 +33,14 @@ SETTINGS = [("RT", "2.5", "--rate", "2.5"),
 WAVE_FORMAT_IEEE_FLOAT = 3
 
 
-def lilv_environment():
-    # Only the bundle under test, whatever else the machine has installed.
-    return dict(os.environ, LV2_PATH=os.path.dirname(os.path.abspath(BUNDLE)))
+def lilv_environment(lv2_path=None):
+    # Only the bundle under test, whatever else the machine has installed,
+    # unless told otherwise.
+    return dict(os.environ, LV2_PATH=lv2_path or os.path.dirname(os.path.abspath(BUNDLE)))
 
 
-def run(command):
-    result = subprocess.run(command, env=lilv_environment(), capture_output=True, text=True, timeout=300)
+def run(command, lv2_path=None):
+    result = subprocess.run(command, env=lilv_environment(lv2_path), capture_output=True, text=True, timeout=300)
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
     return result.stdout
@@ -98,6 +101,23 @@ def factory_presets():
 class Lv2Tools(unittest.TestCase):
     def test_lv2ls_lists_the_plugin(self):
         self.assertIn(URI, run(["lv2ls"]).splitlines())
+
+    def test_lv2_validate_finds_no_error_in_the_description(self):
+        files = sorted(os.path.join(BUNDLE, name) for name in os.listdir(BUNDLE) if name.endswith(".ttl"))
+        result = subprocess.run(["lv2_validate", *files], capture_output=True, text=True)
+        print(result.stdout.strip().splitlines()[-1] if result.stdout.strip() else result.stderr.strip())
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("error:", result.stdout + result.stderr)
+        self.assertRegex(result.stdout + result.stderr, r"Found 0 errors")
+
+    def test_lv2info_files_it_as_a_modulator_with_its_description_and_licence(self):
+        # Hosts learn the class names from the LV2 specification's own
+        # bundles, which the system keeps in /usr/lib/lv2.
+        info = run(["lv2info", URI], lv2_path=f"{os.path.dirname(os.path.abspath(BUNDLE))}:{SYSTEM_LV2_FOLDER}")
+        self.assertRegex(info, r"(?m)^\tClass:\s+Modulator Plugin$")
+        turtle = "".join(open(os.path.join(BUNDLE, name)).read() for name in os.listdir(BUNDLE) if name.endswith(".ttl"))
+        self.assertIn("doap:license <http://spdx.org/licenses/AGPL-3.0-only>", turtle)
+        self.assertRegex(turtle, r'doap:description "A stereo phaser [^"]+ chorus[^"]+"')
 
     def test_lv2info_shows_the_ports_ranges_defaults_and_presets(self):
         info = run(["lv2info", URI])
