@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows x64 installer, DIST_DIR/Vortelline-<version>-windows-x64-setup.exe,
-# from the Windows build (the bundle and the factory presets) and the Linux
-# build (the pedal icon). Builds neither: run scripts/build-windows.sh and a
+# from the Windows build (the bundle and the factory presets), the Linux
+# build (the pedal icon) and the pedal's panel picture (beside the welcome
+# and finish pages). Builds neither: run scripts/build-windows.sh and a
 # Linux build first.
 # Usage: make-windows-installer.sh DIST_DIR
 set -euo pipefail
@@ -22,6 +23,7 @@ PRESET_DIR="$WINDOWS_BUILD_DIR/presets/Qev/Vortelline"
 source scripts/lib/release-files.sh
 ICON_DIR="$(release_icon_dir)/hicolor"
 ICON_NAME=$RELEASE_ICON_NAME
+PANEL_PICTURE=resources/VortellineGUI.png
 SCRIPT=packaging/windows/Vortelline.nsi
 INPUTS=packaging/windows/installer_inputs.py
 
@@ -65,14 +67,17 @@ SETUP="$DIST_DIR/Vortelline-$VERSION-windows-x64-setup.exe"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 ICON="$WORK/Vortelline.ico"
+WIZARD_PICTURE="$WORK/wizard.bmp"
 /usr/bin/python3 "$INPUTS" icon "$ICON_DIR/48x48/apps/$ICON_NAME.png" "$ICON_DIR/256x256/apps/$ICON_NAME.png" "$ICON"
+/usr/bin/python3 "$INPUTS" wizard-picture "$PANEL_PICTURE" "$WIZARD_PICTURE"
 /usr/bin/python3 "$INPUTS" file-lists "$BUNDLE" "$PRESET_DIR" "$ICON" "$WORK/installed-files.nsh"
 
 rm -f "$SETUP"
 # -V2: warnings and errors only; -WX: a warning is a fault in this script.
 makensis -V2 -WX -INPUTCHARSET UTF8 \
     "-DVERSION=$VERSION" "-DVI_VERSION=$VI_VERSION" "-DCOPYRIGHT=$COPYRIGHT" \
-    "-DLICENSE_FILE=$PWD/LICENSE" "-DICON_FILE=$ICON" "-DGENERATED_DIR=$WORK" "-DOUT_FILE=$SETUP" \
+    "-DLICENSE_FILE=$PWD/LICENSE" "-DICON_FILE=$ICON" "-DWIZARD_PICTURE=$WIZARD_PICTURE" \
+    "-DGENERATED_DIR=$WORK" "-DOUT_FILE=$SETUP" \
     "$SCRIPT" || fail "makensis failed on $SCRIPT"
 
 echo "Windows installer: $SETUP ($(du -h "$SETUP" | cut -f 1), $(stat -c %s "$SETUP") bytes)"

@@ -5,7 +5,8 @@
 ;
 ; Built by scripts/make-windows-installer.sh, which defines on the command
 ; line: VERSION, VI_VERSION (VERSION as four numbers), COPYRIGHT,
-; LICENSE_FILE, ICON_FILE, GENERATED_DIR (holding installed-files.nsh, the
+; LICENSE_FILE, ICON_FILE, WIZARD_PICTURE (the pedal beside the welcome and
+; finish pages), GENERATED_DIR (holding installed-files.nsh, the
 ; file lists made from the build) and OUT_FILE.
 
 Unicode true
@@ -50,6 +51,7 @@ InstallDir "${VENDOR_INSTALL_DIR}\${PRODUCT}"
 
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_PICTURE}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "This installs the Vortelline VST3 plug-in ${VERSION} for all users of this computer:$\r$\n$\r$\n\
     the plug-in in Program Files\Common Files\VST3,$\r$\n\

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Makes what the Windows installer script includes from a build: the icon,
-and the lists of the files it installs and its uninstaller removes.
+the picture beside the welcome and finish pages, and the lists of the files
+it installs and its uninstaller removes.
 
 Usage:
   installer_inputs.py icon PNG_48 PNG_256 OUT_ICO
+  installer_inputs.py wizard-picture PANEL_PNG OUT_BMP
   installer_inputs.py file-lists BUNDLE PRESET_DIR ICON OUT_NSH
 
 The file lists name every file of the bundle and every factory preset, as
@@ -28,6 +30,13 @@ ICON_PLANES = 1
 ICON_BITS_PER_PIXEL = 32
 # An entry stores a side of 256 pixels as 0.
 LARGEST_STORED_SIDE = 255
+
+# The welcome and finish pages' picture: the size its place on the page has
+# at 96 dots per inch, as a 24-bit bitmap, which is what the installer
+# framework takes. The whole pedal fits its width; the enamel of the
+# panel's edge fills above and below.
+WIZARD_PICTURE_SIZE = (164, 314)
+PANEL_EDGE_SAMPLE = (0.02, 0.5)
 
 # Characters that Windows does not allow in file names.
 FORBIDDEN_IN_NAMES = set('<>:"/\\|?*') | {chr(code) for code in range(32)}
@@ -152,6 +161,16 @@ def total_bytes(root):
     return sum(os.path.getsize(os.path.join(root, relative, file)) for relative, files in tree(root) for file in files)
 
 
+def write_wizard_picture(panel_png, out_bmp):
+    panel = Image.open(panel_png).convert("RGB")
+    width, height = WIZARD_PICTURE_SIZE
+    shown_height = round(panel.height * width / panel.width)
+    edge = panel.getpixel((int(panel.width * PANEL_EDGE_SAMPLE[0]), int(panel.height * PANEL_EDGE_SAMPLE[1])))
+    picture = Image.new("RGB", WIZARD_PICTURE_SIZE, edge)
+    picture.paste(panel.resize((width, shown_height), Image.LANCZOS), (0, (height - shown_height) // 2))
+    picture.save(out_bmp, "BMP")
+
+
 def write_file_lists(bundle, preset_dir, icon, out_nsh):
     installed_bytes = total_bytes(bundle) + total_bytes(preset_dir) + os.path.getsize(icon)
     lines = [f"; Made by {os.path.basename(__file__)} from the build; not to be edited.",
@@ -164,7 +183,7 @@ def write_file_lists(bundle, preset_dir, icon, out_nsh):
         out.write("\n".join(lines) + "\n")
 
 
-COMMANDS = {"icon": (write_icon, 3), "file-lists": (write_file_lists, 4)}
+COMMANDS = {"icon": (write_icon, 3), "wizard-picture": (write_wizard_picture, 2), "file-lists": (write_file_lists, 4)}
 
 
 def main(arguments):

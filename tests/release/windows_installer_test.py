@@ -13,13 +13,17 @@ checks what they leave on the disk and in the registry:
 - a second installation over the first;
 - the silent uninstallation that installed programs starts: it keeps a
   user's own preset and removes everything else the installer made, but not
-  the shared folders it found.
+  the shared folders it found;
+- the welcome page, started as a user starts the installer, on a virtual
+  screen of its own: it shows the pedal beside its text (a screenshot is
+  saved to SCREENSHOT_PNG).
 
-Usage: windows_installer_test.py SETUP_EXE WINDOWS_BUILD_DIR"""
+Usage: windows_installer_test.py SETUP_EXE WINDOWS_BUILD_DIR SCREENSHOT_PNG"""
 
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -30,6 +34,21 @@ import pefile
 from PIL import Image
 
 REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
+sys.path.insert(0, os.path.join(REPOSITORY, "tests", "support"))
+from virtual_screen import mean_difference, start_virtual_screen, take_screenshot  # noqa: E402
+
+INSTALLER_INPUTS = os.path.join(REPOSITORY, "packaging", "windows", "installer_inputs.py")
+PANEL_PICTURE = os.path.join(REPOSITORY, "resources", "VortellineGUI.png")
+WELCOME_SCREEN = "800x600x24"
+WELCOME_TIMEOUT_SECONDS = 180
+# The page's own background, where the picture beside it ends, looked for
+# along a row near the picture's top, where the panel's edge colour fills it.
+PAGE_WHITE_FROM = 235
+PICTURE_EDGE_ROW = 10
+# Mean difference per colour channel (0..255) from the picture that the
+# pedal shown on the page stays under: the page scales it to the place it
+# has, a page without it is far above.
+LARGEST_PICTURE_DIFFERENCE = 12.0
 
 BUILT_BUNDLE = "processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
 BUILT_PRESETS = "presets/Qev/Vortelline"
@@ -527,11 +546,68 @@ def check_shared_folders_left_as_found(failures, wine, setup_exe):
         failures.run(f"the silent uninstallation after one {description}", check_uninstall, wine, snapshot_before)
 
 
+def window_origin(display, title):
+    """The screen position of the top-level window with the title, or None."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree", "-display", display], capture_output=True, text=True).stdout
+    match = re.search(r'"' + re.escape(title) + r'":.*\s\d+x\d+\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', tree)
+    return (int(match.group(1)), int(match.group(2))) if match else None
+
+
+def picture_beside_the_page(screen, origin, height):
+    """What the page shows left of its text, from the window's left edge to
+    where the page's white begins, across the picture's height; None while
+    the page is not drawn."""
+    left, top = origin
+    row = top + PICTURE_EDGE_ROW
+    right = left
+    while right < screen.width and min(screen.getpixel((right, row))) < PAGE_WHITE_FROM:
+        right += 1
+    return screen.crop((left, top, right, top + height)) if left < right < screen.width else None
+
+
+def check_welcome_page_shows_the_pedal(failures, wine, setup_exe, version, screenshot_png, scratch):
+    expected_picture = os.path.join(scratch, "wizard.bmp")
+    subprocess.run([sys.executable, INSTALLER_INPUTS, "wizard-picture", PANEL_PICTURE, expected_picture], check=True)
+    expected = Image.open(expected_picture).convert("RGB")
+
+    server, display = start_virtual_screen(WELCOME_SCREEN)
+    installer = subprocess.Popen(["wine", setup_exe], env=dict(wine.environment, DISPLAY=display),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        origin = None
+        deadline = time.monotonic() + WELCOME_TIMEOUT_SECONDS
+        while origin is None and time.monotonic() < deadline and installer.poll() is None:
+            time.sleep(1)
+            origin = window_origin(display, f"Vortelline {version} Setup")
+        if not failures.check(origin is not None, "the installer's window did not come up"):
+            return
+        screen = take_screenshot(display)
+        while picture_beside_the_page(screen, origin, expected.height) is None and time.monotonic() < deadline:
+            time.sleep(1)
+            screen = take_screenshot(display)
+    finally:
+        os.killpg(installer.pid, signal.SIGKILL)
+        installer.wait()
+        wine.shut_down()
+        server.terminate()
+        server.wait()
+
+    os.makedirs(os.path.dirname(screenshot_png), exist_ok=True)
+    screen.save(screenshot_png)
+    print(f"screenshot of the welcome page: {screenshot_png}", flush=True)
+    shown = picture_beside_the_page(screen, origin, expected.height)
+    if not failures.check(shown is not None, "the welcome page was not drawn"):
+        return
+    difference = mean_difference(shown, expected.resize(shown.size, Image.LANCZOS))
+    print(f"the pedal on the welcome page ({shown.width} x {shown.height}): mean difference {difference:.2f} of 255")
+    failures.check(difference < LARGEST_PICTURE_DIFFERENCE, "the welcome page does not show the pedal beside its text")
+
+
 def main(arguments):
-    if len(arguments) != 2:
+    if len(arguments) != 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    setup_exe, build_dir = (os.path.abspath(argument) for argument in arguments)
+    setup_exe, build_dir, screenshot_png = (os.path.abspath(argument) for argument in arguments)
     for path in (setup_exe, os.path.join(build_dir, BUILT_BUNDLE), os.path.join(build_dir, BUILT_PRESETS)):
         if not os.path.exists(path):
             print(f"windows_installer_test: {path} is missing")
@@ -546,6 +622,8 @@ def main(arguments):
             wine.boot()
             install_over_and_uninstall(failures, wine, setup_exe, build_dir, version, scratch)
             check_shared_folders_left_as_found(failures, wine, setup_exe)
+            failures.run("the welcome page", check_welcome_page_shows_the_pedal, wine, setup_exe, version,
+                         screenshot_png, scratch)
         except Abandon as step:
             print(f"stopped after: {step}")
         finally:
