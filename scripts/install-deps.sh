@@ -15,7 +15,7 @@ TEST_PACKAGES=(
     python3 python3-pil python3-xlib xvfb x11-apps
     # LV2 hosts: Debian's command-line ones and the library the tests' own is
     # built on; the LV2 UI test clicks through the X test extension; the LV2
-    # specification's validator (lv2_validate runs sordi's sord_validate).
+    # standard's own validator (lv2_validate runs sordi's sord_validate).
     lilv-utils liblilv-dev libxtst-dev lv2-dev sordi
 )
 

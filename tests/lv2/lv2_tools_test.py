@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The LV2 bundle through Debian's lilv command-line hosts and the LV2
-specification's own validator: lv2ls and lv2info find it with its class,
+standard's own validator: lv2ls and lv2info find it with its class,
 ports and presets, lv2apply renders exactly what the VST3 renders through
 vortelline-render, and lv2_validate finds no error in any of its files.
 
@@ -111,7 +111,7 @@ class Lv2Tools(unittest.TestCase):
         self.assertRegex(result.stdout + result.stderr, r"Found 0 errors")
 
     def test_lv2info_files_it_as_a_modulator_with_its_description_and_licence(self):
-        # Hosts learn the class names from the LV2 specification's own
+        # Hosts learn the class names from the LV2 standard's own
         # bundles, which the system keeps in /usr/lib/lv2.
         info = run(["lv2info", URI], lv2_path=f"{os.path.dirname(os.path.abspath(BUNDLE))}:{SYSTEM_LV2_FOLDER}")
         self.assertRegex(info, r"(?m)^\tClass:\s+Modulator Plugin$")
