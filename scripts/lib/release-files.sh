@@ -7,11 +7,13 @@ RELEASE_ICON_NAME=com.qev.vortelline
 RELEASE_DESKTOP_FILE="$RELEASE_ICON_NAME.desktop"
 
 # The Linux targets a release packs, one a line: the VST3 bundle's folder for
-# the plug-in, the Debian architecture, the tarball's name for it, the words
-# INSTALL uses, and the prefix of the binutils that read and strip its files.
+# the plug-in (the processor's name first), the Debian architecture, the
+# tarball's name for it, the words INSTALL uses, the prefix of the binutils
+# that read and strip its files, and QEMU's emulator that runs its programs
+# on another processor.
 RELEASE_TARGETS=(
-    "x86_64-linux|amd64|x64|x86-64|"
-    "aarch64-linux|arm64|arm64|64-bit ARM (aarch64)|aarch64-linux-gnu-"
+    "x86_64-linux|amd64|x64|x86-64||qemu-x86_64-static"
+    "aarch64-linux|arm64|arm64|64-bit ARM (aarch64)|aarch64-linux-gnu-|qemu-aarch64-static"
 )
 
 release_version() {
@@ -60,15 +62,16 @@ release_icon_dir() {
 }
 
 # Sets RELEASE_VST3_FOLDER, RELEASE_DEBIAN_ARCH, RELEASE_TARBALL_ARCH,
-# RELEASE_ARCH_WORDS and RELEASE_BINUTILS_PREFIX for the target the build was
-# made for, known by the folder its VST3 bundle holds the plug-in in.
+# RELEASE_ARCH_WORDS, RELEASE_BINUTILS_PREFIX and RELEASE_EMULATOR for the
+# target the build was made for, known by the folder its VST3 bundle holds
+# the plug-in in.
 release_read_target() {
     local entry folder
     for entry in "${RELEASE_TARGETS[@]}"; do
         folder=${entry%%|*}
         if [ -f "$(release_bundle)/Contents/$folder/Vortelline.so" ]; then
             IFS='|' read -r RELEASE_VST3_FOLDER RELEASE_DEBIAN_ARCH RELEASE_TARBALL_ARCH RELEASE_ARCH_WORDS \
-                RELEASE_BINUTILS_PREFIX <<< "$entry"
+                RELEASE_BINUTILS_PREFIX RELEASE_EMULATOR <<< "$entry"
             return 0
         fi
     done
@@ -128,10 +131,28 @@ release_write_man_pages() {
     mkdir -p "$folder"
     for tool in vortelline-render vortelline-info; do
         help2man --no-info --no-discard-stderr --version-string="$version" \
-            --name="$(release_tool_summary "$tool")" --output="$folder/$tool.1" "$(release_tool "$tool")" \
+            --name="$(release_tool_summary "$tool")" --output="$folder/$tool.1" "$(release_runnable_tool "$folder" "$tool")" \
             || { echo "release: help2man failed on $tool" >&2; return 1; }
     done
+    rm -rf "$folder/.run"
     sed "s|@VERSION@|$version|" packaging/linux/vortelline.1.in > "$folder/vortelline.1"
+}
+
+# The tool $2 as a command this machine runs, for help2man to ask for its
+# help: the build's own program on the processor it was made for, else a
+# script of the tool's name in $1/.run that starts it under QEMU's emulator
+# (called by name: the kernel may not hand the target's programs to it).
+release_runnable_tool() {
+    local tool
+    tool=$(realpath "$(release_tool "$2")")
+    if [ "$(uname -m)" = "${RELEASE_VST3_FOLDER%%-*}" ]; then
+        echo "$tool"
+        return
+    fi
+    mkdir -p "$1/.run"
+    printf '#!/bin/sh\nexec %s %q "$@"\n' "$RELEASE_EMULATOR" "$tool" > "$1/.run/$2"
+    chmod 755 "$1/.run/$2"
+    echo "$1/.run/$2"
 }
 
 release_tool_summary() {

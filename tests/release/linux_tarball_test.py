@@ -349,9 +349,14 @@ class TarballContents(unittest.TestCase):
                 packed = stream.read()
             with self.subTest(page=name):
                 self.assertEqual(packed[GZIP_FLAGS_OFFSET] & GZIP_NAME_FLAG, 0, "gzip stored a file name")
-                title = next(line for line in gzip.decompress(packed).decode().splitlines() if line.startswith(".TH "))
+                page = gzip.decompress(packed).decode()
+                title = next(line for line in page.splitlines() if line.startswith(".TH "))
                 self.assertIn(name.upper(), title)
                 self.assertIn(RELEASE.version, title)
+                # The tools' pages are their own --help, which names the plug-in:
+                # help2man writes what a program that did not run printed, too.
+                description = page.partition(".SH DESCRIPTION")[2].partition(".SH ")[0]
+                self.assertIn("Vortelline", description)
 
     def test_install_text_states_the_floors_the_programs_need(self):
         with open(RELEASE.path("INSTALL"), encoding="utf-8") as stream:
