@@ -20,6 +20,8 @@
 namespace
 {
 constexpr size_t streamBufferBytes = 16384;
+// What every way of finding the disk full says.
+const char* const diskFullText = "disk full";
 constexpr int attemptsAtAFreshName = 16;
 constexpr int randomNameDigits = 16;
 constexpr int newFileMode = 0644;
@@ -40,7 +42,7 @@ enum class Creation { created, nameTaken, failed };
 #if ! JUCE_WINDOWS
 juce::String describeSystemError (int number)
 {
-    return number == ENOSPC ? juce::String ("disk full") : juce::String (std::strerror (number));
+    return juce::String (number == ENOSPC ? diskFullText : std::strerror (number));
 }
 #endif
 
@@ -143,7 +145,7 @@ bool renameOver (const juce::File& from, const juce::File& to)
 juce::String describe (const juce::Result& status)
 {
     if (status.getErrorMessage() == juce::String (std::strerror (ENOSPC)))
-        return "disk full";
+        return diskFullText;
 
     return status.getErrorMessage();
 }
@@ -274,7 +276,7 @@ juce::String StagedFile::describeFailure (const juce::Result& status, juce::int6
 
     // A write the disk takes only part of reports no error of its own.
     if (diskFull || temporary.getBytesFreeOnVolume() < (juce::int64) streamBufferBytes)
-        return "disk full";
+        return diskFullText;
 
     if (writeFailed)
         return "the file could not be written to the end";
