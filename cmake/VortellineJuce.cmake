@@ -101,6 +101,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
         "defined \\(JucePlugin_LV2Class\\)"
         "the LV2 plug-in's description needs to validate and carry its class")
+    vortelline_require_juce_patch(jack-default-device-and-lost-server.patch
+        modules/juce_audio_devices/native/juce_JackAudio.cpp
+        "clientOfLostServer"
+        "the application needs to start on the sound card's JACK ports and to survive a JACK server that goes away")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

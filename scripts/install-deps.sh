@@ -8,6 +8,9 @@ BUILD_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libjpeg-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libasound2-dev libflac-dev
+    # The application's JACK support reads JACK's headers; it loads the
+    # library when it starts.
+    libjack-jackd2-dev
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
@@ -17,6 +20,9 @@ TEST_PACKAGES=(
     # built on; the LV2 UI test clicks through the X test extension; the LV2
     # standard's own validator (lv2_validate runs sordi's sord_validate).
     lilv-utils liblilv-dev libxtst-dev lv2-dev sordi
+    # The application on a JACK server of the test's own (jackd's dummy
+    # driver), with jack_lsp to see its connections.
+    jackd2
 )
 
 # The benchmark's peer: Debian's caps LADSPA plug-ins, loaded through the
@@ -52,7 +58,7 @@ ARM64_PACKAGES=(
     g++-aarch64-linux-gnu qemu-user-static libstdc++6:arm64
     libjpeg-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libfontconfig1-dev:arm64
     libx11-dev:arm64 libxrandr-dev:arm64 libxinerama-dev:arm64 libxext-dev:arm64 libxcursor-dev:arm64
-    libasound2-dev:arm64 libflac-dev:arm64
+    libasound2-dev:arm64 libflac-dev:arm64 libjack-jackd2-dev:arm64
 )
 ARM64_TEST_PACKAGES=(
     googletest liblilv-dev:arm64 libxtst-dev:arm64

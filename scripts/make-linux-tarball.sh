@@ -215,6 +215,11 @@ from GCC $gcc or later ($glibcxx, $cxxabi), which these releases have: $distribu
 $libraries
   The application and the plug-ins' windows draw through X11 (XWayland on a
   Wayland desktop), whose libraries they load when a window opens.
+  The application plays through ALSA, or through JACK where the JACK
+  client library is installed (libjack.so.0, loaded when it starts): on
+  Debian and Ubuntu libjack-jackd2-0, or pipewire-jack for PipeWire's JACK
+  layer (run it as pw-jack vortelline); on Fedora jack-audio-connection-kit
+  or pipewire-jack-audio-connection-kit.
 EOF
 }
 

@@ -1,6 +1,7 @@
 #include "VortellineStandaloneApplication.h"
 
 #include "PedalIcon.h"
+#include "StartingAudioSetup.h"
 #include "tools/common/UserHome.h"
 
 #include <iostream>
@@ -10,7 +11,11 @@ namespace
 // The pedal's state keeps the four settings only; hosts keep their bypass
 // themselves, and so does the application.
 const juce::String bypassedSetting { "pedalBypassed" };
+// Where JUCE's standalone wrapper keeps the device manager's setup.
+const juce::String audioSetupSetting { "audioSetup" };
 constexpr float switchedOnFrom = 0.5f;
+constexpr int badOptionExitCode = 2;
+constexpr int noDisplayExitCode = 1;
 } // namespace
 
 VortellineStandaloneApplication::VortellineStandaloneApplication()
@@ -43,19 +48,35 @@ void VortellineStandaloneApplication::anotherInstanceStarted (const juce::String
 
 void VortellineStandaloneApplication::initialise (const juce::String&)
 {
+    juce::String error;
+    const auto options = StandaloneOptions::parse (getCommandLineParameterArray(), error);
+
+    if (! options.has_value() || ! takeUpAudioOptions (*options, error))
+    {
+        std::cerr << JucePlugin_Name ": " << error << "\n";
+        quitWith (badOptionExitCode);
+        return;
+    }
+
+    if (options->action != StandaloneOptions::Action::run)
+    {
+        quitWith (0);
+        return;
+    }
+
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         std::cerr << JucePlugin_Name ": no display to show the pedal on (DISPLAY is \""
                   << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\")\n";
-        setApplicationReturnValue (1);
-        quit();
+        quitWith (noDisplayExitCode);
         return;
     }
 
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
 
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    window = std::make_unique<VortellineStandaloneWindow> (getApplicationName(), background, createPluginHolder());
+    window = std::make_unique<VortellineStandaloneWindow> (getApplicationName(), background,
+                                                           createPluginHolder (options->inputUnmuted));
     restoreFootswitch();
     window->setVisible (true);
 
@@ -94,7 +115,41 @@ void VortellineStandaloneApplication::systemRequestedQuit()
     quit();
 }
 
-std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::createPluginHolder()
+void VortellineStandaloneApplication::quitWith (int exitCode)
+{
+    setApplicationReturnValue (exitCode);
+    quit();
+}
+
+bool VortellineStandaloneApplication::takeUpAudioOptions (const StandaloneOptions& options, juce::String& error)
+{
+    if (options.action == StandaloneOptions::Action::showHelp)
+    {
+        std::cout << StandaloneOptions::helpText();
+        return true;
+    }
+
+    // The device manager that plays has the same audio systems; it is made
+    // with the window, from the setup chosen here.
+    juce::AudioDeviceManager deviceLister;
+    const auto& types = deviceLister.getAvailableDeviceTypes();
+
+    if (options.action == StandaloneOptions::Action::listDevices)
+    {
+        std::cout << StartingAudioSetup::describeDevices (types);
+        return true;
+    }
+
+    const auto saved = settings.getXmlValue (audioSetupSetting);
+    const auto chosen = StartingAudioSetup::choose (options, saved.get(), types, error);
+
+    if (chosen != nullptr)
+        settings.setValue (audioSetupSetting, chosen.get());
+
+    return error.isEmpty();
+}
+
+std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::createPluginHolder (bool inputUnmuted)
 {
     constexpr juce::StandalonePluginHolder::PluginInOuts channels[] { JucePlugin_PreferredChannelConfigurations };
     constexpr auto takeOwnershipOfSettings = false;
@@ -104,7 +159,7 @@ std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::c
         &settings, takeOwnershipOfSettings, juce::String(), nullptr,
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> (channels, juce::numElementsInArray (channels)),
         openMidiDevicesAutomatically);
-    holder->getMuteInputValue().setValue (true);
+    holder->getMuteInputValue().setValue (! inputUnmuted);
     return holder;
 }
 

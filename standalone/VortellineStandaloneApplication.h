@@ -1,13 +1,14 @@
 #pragma once
 
 #include "QuitSignalWatcher.h"
+#include "StandaloneOptions.h"
 #include "VortellineStandaloneWindow.h"
 
 // The pedal as an application of its own: the processor and editor that the
-// VST3 carries, played through an audio device chosen in its window. The
-// input starts muted at every start, whatever the last run chose: the saved
-// device may be gone and the fallback be a laptop's microphone beside its
-// speakers. Device choice, pedal settings (the footswitch too) and window
+// VST3 carries, played through an audio device chosen in its window or on its
+// command line. The input starts muted at every start unless the command line
+// says otherwise, whatever the last run chose: the saved device may be gone
+// and the fallback be a laptop's microphone beside its speakers. Device choice, pedal settings (the footswitch too) and window
 // position are kept in $XDG_CONFIG_HOME/Vortelline/Vortelline.settings
 // (~/.config when unset; for the session only when the user has no home).
 class VortellineStandaloneApplication : public juce::JUCEApplication
@@ -29,7 +30,12 @@ private:
     static constexpr int modalDismissalDelayMilliseconds = 100;
 
     static juce::File settingsFile();
-    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
+    void quitWith (int exitCode);
+    // Prints what --help and --list-devices ask for, or keeps the audio setup
+    // to start with in the settings; false, with a line for the user in
+    // error, when the setup asked for is not there.
+    bool takeUpAudioOptions (const StandaloneOptions& options, juce::String& error);
+    std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder (bool inputUnmuted);
     juce::AudioProcessorParameter& footswitch() const;
     void restoreFootswitch();
     void keepFootswitch();

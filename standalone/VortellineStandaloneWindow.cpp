@@ -8,10 +8,11 @@ const juce::String noDeviceAvailable { "No audio device is available" };
 const juce::String noDeviceOpen { "No audio device is open" };
 
 // Empty while a device is open. A device that is listed but failed to open
-// (taken by another program, say) is told apart from having none at all.
+// (taken by another program, say) or was lost is told apart from having none
+// at all.
 juce::String describeMissingDevice (juce::AudioDeviceManager& devices)
 {
-    if (devices.getCurrentAudioDevice() != nullptr)
+    if (auto* device = devices.getCurrentAudioDevice(); device != nullptr && device->isOpen())
         return {};
 
     for (auto* type : devices.getAvailableDeviceTypes())
@@ -24,18 +25,27 @@ juce::String describeMissingDevice (juce::AudioDeviceManager& devices)
 
     return noDeviceAvailable;
 }
+
+juce::String describeOpenDevice (juce::AudioDeviceManager& devices)
+{
+    const auto setup = devices.getAudioDeviceSetup();
+    const auto name = setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName;
+    return devices.getCurrentAudioDeviceType() + " (" + name + ")";
+}
 } // namespace
 
 VortellineStandaloneWindow::VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
                                                         std::unique_ptr<juce::StandalonePluginHolder> holder)
     : StandaloneFilterWindow (title, backgroundColour, std::move (holder)),
-      banner ([this] { getPluginHolder()->showAudioSettingsDialog(); })
+      banner ([this] { getPluginHolder()->showAudioSettingsDialog(); }),
+      reconnector (getDeviceManager())
 {
     // The window's own children are its title bar parts; the banner sits
     // among them, outside the content that JUCE lays out.
     Component::addChildComponent (banner);
     getDeviceManager().addChangeListener (this);
-    showDeviceState();
+    // The device may have been lost before the window listened.
+    followDeviceState();
 }
 
 VortellineStandaloneWindow::~VortellineStandaloneWindow()
@@ -63,17 +73,28 @@ void VortellineStandaloneWindow::resized()
 
 void VortellineStandaloneWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    followDeviceState();
+}
+
+void VortellineStandaloneWindow::followDeviceState()
+{
+    reconnector.deviceStateChanged();
     showDeviceState();
 }
 
 void VortellineStandaloneWindow::showDeviceState()
 {
-    const auto message = describeMissingDevice (getDeviceManager());
+    // A lost device is known, and will be back: it is not open, whatever
+    // else the machine has.
+    const auto message = reconnector.isWaitingForLostDevice() ? noDeviceOpen : describeMissingDevice (getDeviceManager());
     const auto wasShown = banner.isVisible();
     const auto shown = message.isNotEmpty();
 
     if (shown && (! wasShown || message != banner.getMessage()))
         std::cerr << JucePlugin_Name ": " << message << ". Choose one under Options > Audio/MIDI Settings.\n";
+
+    if (wasShown && ! shown)
+        std::cerr << JucePlugin_Name ": playing through " << describeOpenDevice (getDeviceManager()) << ".\n";
 
     banner.setMessage (message);
     banner.setVisible (shown);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LostDeviceReconnector.h"
 #include "NoAudioDeviceBanner.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -8,7 +9,8 @@
 // JUCE's standalone window, which shows the pedal and offers the audio
 // settings, with a banner across its top while no audio device is open:
 // without one the pedal looks alive but nothing passes through it. The same
-// news goes to stderr for whoever started it from a terminal.
+// news goes to stderr for whoever started it from a terminal. A device lost
+// while playing (a JACK server that quit) is opened again when it is back.
 class VortellineStandaloneWindow : public juce::StandaloneFilterWindow,
                                    private juce::ChangeListener
 {
@@ -22,7 +24,9 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void followDeviceState();
     void showDeviceState();
 
     NoAudioDeviceBanner banner;
+    LostDeviceReconnector reconnector;
 };

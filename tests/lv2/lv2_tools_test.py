@@ -16,6 +16,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
+from float_wav import WAVE_FORMAT_IEEE_FLOAT, read_float_wav, write_float_wav  # noqa: E402
+
 BUNDLE, URI, RENDER, VST3 = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4)
 
 # lv2apply states no maximum block length and runs one frame at a time; the
@@ -30,8 +33,6 @@ SETTINGS = [("RT", "2.5", "--rate", "2.5"),
             ("CD", "0.012", "--chorus-depth", "0.012"),
             ("CLR", "1", "--color", "on")]
 
-WAVE_FORMAT_IEEE_FLOAT = 3
-
 
 def lilv_environment(lv2_path=None):
     # Only the bundle under test, whatever else the machine has installed,
@@ -44,29 +45,6 @@ def run(command, lv2_path=None):
     if result.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed ({result.returncode}): {result.stderr}")
     return result.stdout
-
-
-def write_float_wav(path, rate, frames):
-    data = b"".join(struct.pack("<ff", left, right) for left, right in frames)
-    fmt = struct.pack("<HHIIHH", WAVE_FORMAT_IEEE_FLOAT, 2, rate, rate * 8, 8, 32)
-    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
-    with open(path, "wb") as file:
-        file.write(b"RIFF" + struct.pack("<I", len(body)) + body)
-
-
-def read_float_wav(path):
-    """(format tag, channels, rate, samples) of a 32-bit float WAV file."""
-    with open(path, "rb") as file:
-        contents = file.read()
-    position, fmt, data = 12, None, None
-    while position + 8 <= len(contents):
-        chunk, size = contents[position:position + 4], struct.unpack("<I", contents[position + 4:position + 8])[0]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHI", contents[position + 8:position + 16])
-        elif chunk == b"data":
-            data = contents[position + 8:position + 8 + size]
-        position += 8 + size + (size & 1)
-    return fmt + (struct.unpack(f"<{len(data) // 4}f", data),)
 
 
 def test_signal(rate, seconds=0.6):

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "StandaloneOptions.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+// The audio setup the application starts with, in the form the device
+// manager saves and restores: the last run's, unless the command line names
+// an audio system or device; on a first start, a running JACK server's sound
+// card ports, as JACK users expect of a standalone effect.
+class StartingAudioSetup
+{
+public:
+    static const juce::String jackSystem;
+
+    // The setup to start with, or null to start as the last run left it
+    // (the device code's own default when there is none). Null too, with a
+    // line for the user in error, when the command line names what is not
+    // there. The types are the audio systems as the device manager has them,
+    // scanned.
+    static std::unique_ptr<juce::XmlElement> choose (const StandaloneOptions& options,
+                                                     const juce::XmlElement* saved,
+                                                     const juce::OwnedArray<juce::AudioIODeviceType>& types,
+                                                     juce::String& error);
+
+    // The audio systems' devices, a line each, for --list-devices.
+    static juce::String describeDevices (const juce::OwnedArray<juce::AudioIODeviceType>& types);
+
+private:
+    static juce::AudioIODeviceType* findType (const juce::OwnedArray<juce::AudioIODeviceType>& types,
+                                              const juce::String& name);
+    static juce::AudioIODeviceType* findTypeListing (const juce::OwnedArray<juce::AudioIODeviceType>& types,
+                                                     const juce::String& device);
+    static bool hasDevices (const juce::AudioIODeviceType& type);
+    static std::unique_ptr<juce::XmlElement> setupOf (const juce::AudioIODeviceType& type,
+                                                      const juce::String& inputDevice,
+                                                      const juce::String& outputDevice);
+    static std::unique_ptr<juce::XmlElement> defaultSetupOf (const juce::AudioIODeviceType& type);
+    static std::unique_ptr<juce::XmlElement> setupWithDevice (const juce::AudioIODeviceType& type,
+                                                              const juce::String& device,
+                                                              juce::String& error);
+};
