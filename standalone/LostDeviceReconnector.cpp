@@ -5,11 +5,6 @@ LostDeviceReconnector::LostDeviceReconnector (juce::AudioDeviceManager& deviceMa
 {
 }
 
-LostDeviceReconnector::~LostDeviceReconnector()
-{
-    stopTimer();
-}
-
 void LostDeviceReconnector::deviceStateChanged()
 {
     auto* device = devices.getCurrentAudioDevice();

@@ -10,7 +10,6 @@ class LostDeviceReconnector : private juce::Timer
 {
 public:
     explicit LostDeviceReconnector (juce::AudioDeviceManager& devices);
-    ~LostDeviceReconnector() override;
 
     // Called whenever the device manager reports a change.
     void deviceStateChanged();

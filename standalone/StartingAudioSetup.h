@@ -28,12 +28,14 @@ public:
     // The audio systems' devices, a line each, for --list-devices.
     static juce::String describeDevices (const juce::OwnedArray<juce::AudioIODeviceType>& types);
 
+    // Whether a scanned audio system lists any device.
+    static bool hasDevices (const juce::AudioIODeviceType& type);
+
 private:
     static juce::AudioIODeviceType* findType (const juce::OwnedArray<juce::AudioIODeviceType>& types,
                                               const juce::String& name);
     static juce::AudioIODeviceType* findTypeListing (const juce::OwnedArray<juce::AudioIODeviceType>& types,
                                                      const juce::String& device);
-    static bool hasDevices (const juce::AudioIODeviceType& type);
     static std::unique_ptr<juce::XmlElement> setupOf (const juce::AudioIODeviceType& type,
                                                       const juce::String& inputDevice,
                                                       const juce::String& outputDevice);

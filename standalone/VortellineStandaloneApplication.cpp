@@ -51,6 +51,13 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
     juce::String error;
     const auto options = StandaloneOptions::parse (getCommandLineParameterArray(), error);
 
+    if (options.has_value() && options->action == StandaloneOptions::Action::showHelp)
+    {
+        std::cout << StandaloneOptions::helpText();
+        quitWith (0);
+        return;
+    }
+
     if (! options.has_value() || ! takeUpAudioOptions (*options, error))
     {
         std::cerr << JucePlugin_Name ": " << error << "\n";
@@ -58,7 +65,7 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
         return;
     }
 
-    if (options->action != StandaloneOptions::Action::run)
+    if (options->action == StandaloneOptions::Action::listDevices)
     {
         quitWith (0);
         return;
@@ -123,12 +130,6 @@ void VortellineStandaloneApplication::quitWith (int exitCode)
 
 bool VortellineStandaloneApplication::takeUpAudioOptions (const StandaloneOptions& options, juce::String& error)
 {
-    if (options.action == StandaloneOptions::Action::showHelp)
-    {
-        std::cout << StandaloneOptions::helpText();
-        return true;
-    }
-
     // The device manager that plays has the same audio systems; it is made
     // with the window, from the setup chosen here.
     juce::AudioDeviceManager deviceLister;

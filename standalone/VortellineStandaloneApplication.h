@@ -31,7 +31,7 @@ private:
 
     static juce::File settingsFile();
     void quitWith (int exitCode);
-    // Prints what --help and --list-devices ask for, or keeps the audio setup
+    // Prints the devices --list-devices asks for, or keeps the audio setup
     // to start with in the settings; false, with a line for the user in
     // error, when the setup asked for is not there.
     bool takeUpAudioOptions (const StandaloneOptions& options, juce::String& error);

@@ -1,5 +1,7 @@
 #include "VortellineStandaloneWindow.h"
 
+#include "StartingAudioSetup.h"
+
 #include <iostream>
 
 namespace
@@ -19,7 +21,7 @@ juce::String describeMissingDevice (juce::AudioDeviceManager& devices)
     {
         type->scanForDevices();
 
-        if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+        if (StartingAudioSetup::hasDevices (*type))
             return noDeviceOpen;
     }
 

@@ -24,7 +24,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
-from standalone_app_test import (NO_AUDIO_DEVICE, SETTINGS_IN_DEFAULT_FOLDER, encode_juce_base64,  # noqa: E402
+from standalone_settings import (NO_AUDIO_DEVICE, SETTINGS_IN_DEFAULT_FOLDER, encode_juce_base64,  # noqa: E402
                                  read_settings, state_parameters, state_with_parameters, write_settings)
 from virtual_screen import start_virtual_screen  # noqa: E402
 
@@ -66,10 +66,9 @@ def test_signal():
     """Two seconds of stereo: a tone on each side and some noise, each value
     one a float WAV file keeps as it is."""
     noise = random.Random(SAMPLE_RATE)
-    frames = [(0.4 * math.sin(2 * math.pi * 220 * i / SAMPLE_RATE) + 0.1 * noise.uniform(-1, 1),
-               0.3 * math.sin(2 * math.pi * 330 * i / SAMPLE_RATE) - 0.1 * noise.uniform(-1, 1))
-              for i in range(SIGNAL_SECONDS * SAMPLE_RATE)]
-    return frames
+    return [(0.4 * math.sin(2 * math.pi * 220 * i / SAMPLE_RATE) + 0.1 * noise.uniform(-1, 1),
+             0.3 * math.sin(2 * math.pi * 330 * i / SAMPLE_RATE) - 0.1 * noise.uniform(-1, 1))
+            for i in range(SIGNAL_SECONDS * SAMPLE_RATE)]
 
 
 def stereo_frames(samples):
