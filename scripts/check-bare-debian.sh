@@ -38,7 +38,7 @@ if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
 fi
 
-MOUNTS=(proc sys dev dev/pts)
+MOUNTS=(proc sys dev dev/pts dev/shm)
 
 unmount_all() {
     for ((i = ${#MOUNTS[@]} - 1; i >= 0; --i)); do
@@ -67,6 +67,10 @@ mount -t proc proc "$ROOT/proc"
 mount -t sysfs sys "$ROOT/sys"
 mount --bind /dev "$ROOT/dev"
 mount --bind /dev/pts "$ROOT/dev/pts"
+# The bind leaves out what is mounted below /dev: shared memory is a tmpfs
+# that every user may write to, as on a booted system (JACK keeps its server
+# registry there).
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$ROOT/dev/shm"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 
 chroot "$ROOT" useradd --create-home --shell /bin/bash "$USER_NAME"

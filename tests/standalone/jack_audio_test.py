@@ -107,6 +107,7 @@ class JackServer:
     def __init__(self, name):
         self.name = name
         self.process = None
+        self.output = tempfile.TemporaryFile(mode="w+")
 
     def environment(self):
         return {"JACK_DEFAULT_SERVER": self.name, "JACK_NO_AUDIO_RESERVATION": "1"}
@@ -115,15 +116,22 @@ class JackServer:
         self.process = subprocess.Popen(["jackd", "--no-realtime", "--name", self.name, "-d", "dummy",
                                          "--rate", str(SAMPLE_RATE), "--period", str(PERIOD_FRAMES),
                                          "--capture", "2", "--playback", "2"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run([probe, "wait-for", "system:playback_1", str(SERVER_TIMEOUT_SECONDS)],
-                       env=dict(os.environ, **self.environment()), check=True, timeout=SERVER_TIMEOUT_SECONDS * 2)
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+        waited = subprocess.run([probe, "wait-for", "system:playback_1", str(SERVER_TIMEOUT_SECONDS)],
+                                env=dict(os.environ, **self.environment()), timeout=SERVER_TIMEOUT_SECONDS * 2)
+        if waited.returncode != 0:
+            self.output.seek(0)
+            raise AssertionError(f"jackd did not start: {self.output.read()}")
 
     def kill(self):
         # By its own process id: never another server of the same name.
         if self.process is not None and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+
+    def close(self):
+        self.kill()
+        self.output.close()
 
 
 class Application:
@@ -184,7 +192,7 @@ class StandaloneOnJackTest(unittest.TestCase):
 
     def setUp(self):
         self.server = JackServer(SERVER_NAME)
-        self.addCleanup(self.server.kill)
+        self.addCleanup(self.server.close)
         self.server.start(self.probe)
         home = tempfile.TemporaryDirectory()
         self.addCleanup(home.cleanup)
