@@ -277,6 +277,11 @@ void VortellineAudioProcessor::getStateInformation (juce::MemoryBlock& destinati
 
 void VortellineAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool VortellineAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = StateChunkReader::read (data, sizeInBytes);
 
     // A host may restore on a thread other than the message thread. The live
@@ -284,12 +289,13 @@ void VortellineAudioProcessor::setStateInformation (const void* data, int sizeIn
     // takes only inside its operations (copyState, replaceState) and gives no
     // access to, so the restore reads nothing of the live tree itself.
     if (xml == nullptr || ! xml->hasTagName (stateTreeType))
-        return;
+        return false;
 
     auto restored = juce::ValueTree::fromXml (*xml);
     readValuesAsNumbers (restored);
     keepParametersMissingFrom (restored);
     parameters.replaceState (restored);
+    return true;
 }
 
 // Parameter values arrive as text, which the parameter state converts with the

@@ -47,6 +47,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Restores the settings from a state chunk; false when the data is no
+    // chunk of this plug-in's, and then nothing changed.
+    bool restoreState (const void* data, int sizeInBytes);
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
 private:
     // The tests read the engine's state through it; nothing else can.

@@ -11,6 +11,9 @@ BUILD_PACKAGES=(
     # The application's JACK support reads JACK's headers; it loads the
     # library when it starts.
     libjack-jackd2-dev
+    # The CLAP plug-in is built on the CLAP standard's C headers, which
+    # Debian carries in this package.
+    dpf-source
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
@@ -23,6 +26,8 @@ TEST_PACKAGES=(
     # The application on a JACK server of the test's own (jackd's dummy
     # driver), with jack_lsp to see its connections.
     jackd2
+    # A CLAP host of another maker's: Qtractor's plug-in scanner.
+    qtractor
 )
 
 # The benchmark's peer: Debian's caps LADSPA plug-ins, loaded through the
