@@ -3,18 +3,19 @@
 #  - the in-process and host-level suites and the checks of the build
 #    scripts (Release, GCC);
 #  - the in-process suite again under AddressSanitizer and
-#    UndefinedBehaviorSanitizer, the host-level suite against a bundle built
-#    with both, plus a bounded fuzzing run of the state restore (clang,
-#    libFuzzer);
+#    UndefinedBehaviorSanitizer, the VST3 and CLAP host-level suites against
+#    plug-ins built with both, plus a bounded fuzzing run of the state
+#    restore (clang, libFuzzer);
 #  - the in-process suite under ThreadSanitizer (clang);
 #  - Steinberg's VST3 validator on the Linux bundle;
 #  - the release artifacts (scripts/release.sh, which builds the Windows
 #    bundle too);
-#  - the Windows x64 bundle under Wine: the host suite, the module file, the
-#    output against the Linux bundle's, and the editor in a real window on a
-#    virtual screen;
-#  - the Linux arm64 build under QEMU: the in-process, host and LV2 suites,
-#    Steinberg's validator, and the output against the x86-64 bundle's;
+#  - the Windows x64 bundle and CLAP plug-in under Wine: the host suites,
+#    the module file, the output against the Linux build's and between the
+#    formats, and the editor in a real window on a virtual screen;
+#  - the Linux arm64 build under QEMU: the in-process, VST3, CLAP and LV2
+#    suites, Steinberg's validator, and the output against the x86-64
+#    build's;
 #  - the artifacts as users install them: the Debian package (lintian, its
 #    files, the validator on its bundle), the Linux tarball's install.sh, and
 #    the Windows installer under Wine (install, upgrade, the validator and
@@ -51,9 +52,10 @@ configure_clang() {
 
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing"
 configure_clang "$ASAN_BUILD_DIR" address,undefined ON ON
-cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_host_tests vortelline_state_fuzzer
+cmake --build "$ASAN_BUILD_DIR" --target vortelline_tests vortelline_host_tests vortelline_clap_tests vortelline_state_fuzzer
 ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_tests" --gtest_brief=1
 ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/vortelline_host_tests" --gtest_brief=1
+ASAN_OPTIONS=detect_leaks=1 "$ASAN_BUILD_DIR/tests/clap/vortelline_clap_tests" --gtest_brief=1
 ctest --test-dir "$ASAN_BUILD_DIR" -R StateChunkFuzzer --output-on-failure --no-tests=error
 
 echo "== ThreadSanitizer"

@@ -1,17 +1,18 @@
 #!/usr/bin/python3
-"""Runs the same test signal and parameter changes through the bundle of this
-machine's Linux build and a cross-built bundle (Windows or another processor,
+"""Runs the same test signal and parameter changes through the plug-in of this
+machine's Linux build and a cross-built one (Windows or another processor,
 under the emulator) and compares the outputs sample for sample. When there is no Linux build to compare with it exits 77 (skipped),
 or fails with --require-linux, which the test command gives: there the Linux
 build is one of its own stages, and a comparison that did not run is a fault.
 
 The tools are vortelline-vst3-process, which plays the signal with every
-parameter moving; with --render-demo they are vortelline-render, which
-renders its demo through a factory preset at an odd block size, and the two
-WAV files are compared byte for byte.
+parameter moving through the VST3 bundles, or vortelline-clap-process, which
+plays the same through the CLAP plug-ins; with --render-demo they are
+vortelline-render, which renders its demo through a factory preset at an odd
+block size, and the two WAV files are compared byte for byte.
 
 Usage: compare_with_linux.py [--require-linux] [--render-demo]
-           LINUX_TOOL LINUX_BUNDLE CROSS_BUNDLE OUTPUT_DIR -- EMULATOR... CROSS_TOOL"""
+           LINUX_TOOL LINUX_PLUGIN CROSS_PLUGIN OUTPUT_DIR -- EMULATOR... CROSS_TOOL"""
 
 import array
 import os
@@ -59,7 +60,8 @@ def main():
     linux_tool, linux_bundle, cross_bundle, output_dir = arguments[:separator]
     cross_command = arguments[separator + 1:]
 
-    if not (os.path.isfile(linux_tool) and os.path.isdir(linux_bundle)):
+    # A VST3 bundle is a folder, a CLAP plug-in a file.
+    if not (os.path.isfile(linux_tool) and os.path.exists(linux_bundle)):
         print(f"no Linux build to compare with ({linux_tool}, {linux_bundle})")
         if linux_required:
             print("the comparison is required here (VORTELLINE_REQUIRE_LINUX_COMPARISON): "

@@ -1,87 +1,81 @@
 // Runs a fixed test signal through a VST3 bundle, with a fixed series of
 // parameter settings, and writes the output as raw 32-bit float stereo
 // (interleaved, little-endian). Built for Linux and for Windows, so that the
-// two platforms' bundles can be compared sample for sample.
+// two platforms' bundles can be compared sample for sample, and played the
+// same way as vortelline-clap-process plays the CLAP plug-in, so that the
+// two formats can.
 //
-// Usage: vortelline-vst3-process BUNDLE OUTPUT.raw
+// Usage: vortelline-vst3-process BUNDLE OUTPUT.raw [SAMPLE_RATE]
 
+#include "ProcessingSeries.h"
+#include "ProcessingTestSignal.h"
 #include "Vst3Plugin.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <public.sdk/source/vst/utility/stringconvert.h>
+
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int32 blockSize = 512;
-constexpr int32 blocksPerSetting = 94; // about one second each
-constexpr int numChannels = 2;
+constexpr int32 blockSize = ProcessingSeries::blockSize;
+constexpr int numChannels = ProcessingSeries::numChannels;
 
-struct Setting
+std::optional<ParamID> parameterNamed (const Vst3Plugin& plugin, const std::string& name)
 {
-    ParamID id;
-    ParamValue normalised;
-};
+    for (const auto& info : plugin.parameterInfos())
+        if (toUtf8 (info.title) == name)
+            return info.id;
 
-// Applied in turn, one second apart, so that every parameter moves, including
-// jumps while the oscillator and the delay line are running.
-constexpr Setting settings[] {
-    { 2626, 0.2044 },  // Rate at its default
-    { 2626, 0.6 },     // Rate
-    { 66825, 1.0 },    // Color on
-    { 2548, 0.3 },     // Phaser Depth
-    { 2145, 0.9 },     // Chorus Depth
-    { 2626, 0.05 },    // Rate, slow
-    { 66825, 0.0 },    // Color off
-};
+    return std::nullopt;
+}
 
-// Noise from an integer generator plus a sawtooth: only IEEE additions,
-// multiplications and conversions, so every platform produces the same bits.
-class TestSignal
+// The text read by the controller, as a host reads what its user typed,
+// and set as the normalised value it gives.
+bool apply (Vst3Plugin& plugin, const ProcessingSeries::Setting& setting)
 {
-public:
-    float next (int channel)
+    const auto id = parameterNamed (plugin, setting.parameter);
+    String128 text {};
+    ParamValue normalised = 0.0;
+
+    if (! id || ! StringConvert::convert (setting.text, text)
+        || plugin.controller().getParamValueByString (*id, text, normalised) != kResultOk)
     {
-        state[channel] = state[channel] * 1664525u + 1013904223u;
-        const auto noise = (float) ((int32_t) (state[channel] >> 8) - (1 << 23)) / (float) (1 << 23);
-
-        phase[channel] += phaseIncrement[channel];
-        if (phase[channel] >= 1.0f)
-            phase[channel] -= 1.0f;
-
-        return 0.2f * noise + 0.3f * (2.0f * phase[channel] - 1.0f);
+        std::cerr << "the plug-in does not take " << setting.parameter << " " << setting.text << '\n';
+        return false;
     }
 
-private:
-    uint32_t state[numChannels] { 1u, 2u };
-    float phase[numChannels] {};
-    const float phaseIncrement[numChannels] { 0.0123f, 0.0071f };
-};
+    plugin.controller().setParamNormalized (*id, normalised);
+    return true;
+}
 
 bool processAllSettings (Vst3Plugin& plugin, std::ofstream& output)
 {
-    TestSignal signal;
+    ProcessingTestSignal signal;
     Vst3Plugin::Channels input (numChannels, std::vector<float> (blockSize));
     Vst3Plugin::Channels processed (numChannels, std::vector<float> (blockSize));
     std::vector<float> interleaved ((size_t) (numChannels * blockSize));
 
-    for (const auto& setting : settings)
+    for (const auto& setting : ProcessingSeries::settings)
     {
-        plugin.controller().setParamNormalized (setting.id, setting.normalised);
+        if (! apply (plugin, setting))
+            return false;
 
-        for (int block = 0; block < blocksPerSetting; ++block)
+        for (int block = 0; block < ProcessingSeries::blocksPerSetting; ++block)
         {
             for (int32 i = 0; i < blockSize; ++i)
                 for (int channel = 0; channel < numChannels; ++channel)
                     input[(size_t) channel][(size_t) i] = signal.next (channel);
 
             if (plugin.processBlock (input, processed, blockSize) != kResultOk)
+            {
+                std::cerr << "processing failed\n";
                 return false;
+            }
 
             for (int32 i = 0; i < blockSize; ++i)
                 for (int channel = 0; channel < numChannels; ++channel)
@@ -92,15 +86,21 @@ bool processAllSettings (Vst3Plugin& plugin, std::ofstream& output)
         }
     }
 
+    if (! output)
+        std::cerr << "writing failed\n";
+
     return (bool) output;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const auto sampleRate = argc == 4 ? ProcessingSeries::parseSampleRate (argv[3])
+                                      : std::optional<double> (ProcessingSeries::defaultSampleRate);
+
+    if ((argc != 3 && argc != 4) || ! sampleRate)
     {
-        std::cerr << "usage: vortelline-vst3-process BUNDLE OUTPUT.raw\n";
+        std::cerr << "usage: vortelline-vst3-process BUNDLE OUTPUT.raw [SAMPLE_RATE]\n";
         return 2;
     }
 
@@ -120,7 +120,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! plugin->startProcessing (sampleRate, blockSize))
+    if (! plugin->startProcessing (*sampleRate, blockSize))
     {
         std::cerr << "the plug-in refused the processing setup\n";
         return 1;
@@ -128,12 +128,5 @@ int main (int argc, char** argv)
 
     const auto processed = processAllSettings (*plugin, output);
     plugin->stopProcessing();
-
-    if (! processed)
-    {
-        std::cerr << "processing or writing failed\n";
-        return 1;
-    }
-
-    return 0;
+    return processed ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Shows the Windows bundle's editor in a real window under the emulator on a
-virtual X screen of its own, saves a screenshot of it, and checks that it
-shows the pedal: close to the Linux rendering of the same editor.
+"""Shows a plug-in's editor in a real window on a virtual X screen of its
+own, saves a screenshot of it, and checks that it shows the pedal: close to
+the Linux rendering of the same editor. The editor tool opens the window and
+prints "shown" once the editor is drawn: vortelline-editor-window for the
+Windows VST3 bundle, under the emulator, or vortelline-clap-editor-window for
+the CLAP plug-in, of either platform.
 
-Usage: editor_screenshot.py OUTPUT_PNG REFERENCE_PNG -- EMULATOR... EDITOR_TOOL BUNDLE"""
+Usage: editor_screenshot.py OUTPUT_PNG REFERENCE_PNG -- [EMULATOR...] EDITOR_TOOL PLUGIN"""
 
 import os
 import signal
@@ -14,8 +17,7 @@ import threading
 
 from PIL import Image
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from virtual_screen import mean_difference, start_virtual_screen, take_screenshot  # noqa: E402
+from virtual_screen import mean_difference, stand_in_for_window_manager, start_virtual_screen, take_screenshot
 
 SCREEN = "640x520x24"
 EDITOR_SIZE = (401, 477)
@@ -46,6 +48,8 @@ def main():
     editor_command = sys.argv[separator + 1:]
 
     server, display = start_virtual_screen(SCREEN)
+    # JUCE's windows on Linux look up the window manager's names.
+    window_manager = stand_in_for_window_manager(display)
     try:
         environment = dict(os.environ, DISPLAY=display)
         with tempfile.TemporaryDirectory() as scratch:
@@ -71,6 +75,7 @@ def main():
                 if editor.poll() is None:
                     os.killpg(editor.pid, signal.SIGKILL)
     finally:
+        window_manager.close()
         server.terminate()
         server.wait()
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <clap/ext/gui.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+// A top-level window of the host's own, at the screen's top-left corner and
+// without a frame, for a plug-in's GUI to embed itself into: an X11
+// window on Linux, a Win32 one on Windows.
+class ClapHostWindow
+{
+public:
+    ~ClapHostWindow();
+
+    ClapHostWindow (const ClapHostWindow&) = delete;
+    ClapHostWindow& operator= (const ClapHostWindow&) = delete;
+
+    // Returns nullptr and sets error when there is no display to open it on.
+    static std::unique_ptr<ClapHostWindow> open (int width, int height, std::string& error);
+
+    // The window API the platform's plug-ins embed with.
+    static const char* api() noexcept;
+
+    // The window, to hand to gui.set_parent().
+    clap_window_t clapWindow() const noexcept;
+
+    // The first window the plug-in put inside this one, as the window
+    // system sees it now; nothing while there is none.
+    struct Child
+    {
+        bool shown;
+        int width, height;
+    };
+
+    std::optional<Child> embeddedChild() const;
+
+    // Runs the thread's event loop (the platform's own: a Win32 message
+    // loop on Windows), calling poll every interval, until poll returns
+    // false.
+    void runEventLoop (std::chrono::milliseconds interval, const std::function<bool()>& poll);
+
+private:
+    struct Platform;
+    explicit ClapHostWindow (std::unique_ptr<Platform> platform);
+
+    std::unique_ptr<Platform> platform;
+};
