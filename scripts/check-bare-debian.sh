@@ -5,9 +5,10 @@
 # the committed HEAD of this repository into it, and runs
 #     bash scripts/build-and-install.sh
 #     bash scripts/test.sh            (which runs scripts/release.sh too)
-# there as an ordinary user with sudo, as a new user would. Then it installs
-# the Debian package that the release made with apt, as a user would, tries
-# what it installed and removes it again. Run it as root
+# there as an ordinary user with sudo, as a new user would, and checks that
+# the first put the build's CLAP plug-in into ~/.clap. Then it installs the
+# Debian package that the release made with apt, as a user would, tries what
+# it installed and removes it again. Run it as root
 # (it mounts and chroots) before a release; it takes as long as a cold build
 # of everything, twice over. The system is thrown away afterwards unless
 # VORTELLINE_KEEP_BARE_SYSTEM=1.
@@ -88,6 +89,9 @@ run_as_user() {
 
 echo "== bash scripts/build-and-install.sh"
 run_as_user "bash scripts/build-and-install.sh"
+# Before the test command builds in the same folder again.
+run_as_user "cmp ~/.clap/Vortelline.clap build/processor/Vortelline_artefacts/Release/CLAP/Vortelline.clap" \
+    || fail "the CLAP plug-in in $USER_NAME's .clap folder is not the one the build made"
 
 echo "== bash scripts/test.sh"
 run_as_user "bash scripts/test.sh"
@@ -105,6 +109,8 @@ echo "== apt-get install ./$PACKAGE"
 run_as_root "apt-get install -y -q ./home/$USER_NAME/vortelline/dist/$PACKAGE" >>"$LOG" 2>&1 \
     || fail "installing $PACKAGE failed (see $LOG)"
 run_as_root "dpkg -L vortelline" > "$ROOT/tmp/package-files"
+run_as_root "grep -qx /usr/lib/clap/Vortelline.clap /tmp/package-files && test -s /usr/lib/clap/Vortelline.clap" \
+    || fail "the package did not install the CLAP plug-in as /usr/lib/clap/Vortelline.clap"
 # root has no ~/.vst3 here, so the tools find the package's bundle and presets.
 run_as_root "vortelline-info /usr/lib/vst3/Vortelline.vst3 && vortelline-info && cd /tmp \
     && vortelline-render --preset 'Classic Sweep' --demo demo.wav && test -s demo.wav" \

@@ -3,6 +3,7 @@
 # (amd64 or arm64, for the target the build was made for):
 #   /usr/lib/vst3/Vortelline.vst3               the plug-in, for every VST3 host
 #   /usr/share/vst3/presets/Qev/Vortelline      its factory presets
+#   /usr/lib/clap/Vortelline.clap               the plug-in, for every CLAP host
 #   /usr/lib/lv2/Vortelline.lv2                 the plug-in with its presets, for every LV2 host
 #   /usr/bin/vortelline                         the standalone application
 #   /usr/bin/vortelline-render, vortelline-info the tools
@@ -39,9 +40,10 @@ ROOT="$WORK/debian/$PACKAGE"
 DOC="$ROOT/usr/share/doc/$PACKAGE"
 
 install_tree() {
-    mkdir -p "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/lv2" "$ROOT/usr/share/vst3/presets/Qev/Vortelline" "$ROOT/usr/bin" \
-        "$ROOT/usr/share/applications" "$ROOT/usr/share/man/man1" "$DOC"
+    mkdir -p "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/clap" "$ROOT/usr/lib/lv2" "$ROOT/usr/share/vst3/presets/Qev/Vortelline" \
+        "$ROOT/usr/bin" "$ROOT/usr/share/applications" "$ROOT/usr/share/man/man1" "$DOC"
     cp -R "$(release_bundle)" "$ROOT/usr/lib/vst3/"
+    install -m 644 "$(release_clap)" "$ROOT/usr/lib/clap/"
     cp -R "$(release_lv2_bundle)" "$ROOT/usr/lib/lv2/"
     install -m 644 "$(release_preset_dir)"/*.vstpreset "$ROOT/usr/share/vst3/presets/Qev/Vortelline/"
     install -m 755 "$(release_standalone)" "$ROOT/usr/bin/vortelline"
@@ -63,7 +65,7 @@ strip_and_fix_permissions() {
     done < <(release_elf_files "$ROOT")
     find "$ROOT" -type d -exec chmod 755 {} +
     find "$ROOT" -type f -exec chmod go-w {} +
-    find "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/lv2" -type f -exec chmod 644 {} +
+    find "$ROOT/usr/lib/vst3" "$ROOT/usr/lib/clap" "$ROOT/usr/lib/lv2" -type f -exec chmod 644 {} +
 }
 
 write_documentation() {
@@ -100,7 +102,7 @@ build_package() {
         # binutils to read its binaries with, from these.
         eval "$(dpkg-architecture --host-arch "$RELEASE_DEBIAN_ARCH" --print-set 2>/dev/null)"
         local binaries
-        mapfile -t binaries < <(find "debian/$PACKAGE" -type f \( -path '*/usr/bin/*' -o -name '*.so' \) | sort)
+        mapfile -t binaries < <(find "debian/$PACKAGE" -type f \( -path '*/usr/bin/*' -o -name '*.so' -o -name '*.clap' \) | sort)
         dpkg-shlibdeps -Tdebian/substvars "${binaries[@]}"
         dpkg-gencontrol -p"$PACKAGE" -P"debian/$PACKAGE" -Tdebian/substvars
         (cd "debian/$PACKAGE" && find usr -type f -print0 | sort -z | xargs -0 md5sum > DEBIAN/md5sums)

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Packs the Linux Release build into DIST_DIR/Vortelline-<version>-linux-<arch>.tar.gz
 # (x64 or arm64, for the target the build was made for):
-# the VST3 bundle, its factory presets, the LV2 bundle, the application and
-# the two tools, icons, manual pages, the menu entry for the installer to
-# finish, install.sh and an INSTALL text that names the oldest glibc and
-# libstdc++ the packed files need. The same commit and build give the same
-# bytes.
+# the VST3 bundle, its factory presets, the CLAP plug-in, the LV2 bundle, the
+# application and the two tools, icons, manual pages, the menu entry for the
+# installer to finish, install.sh and an INSTALL text that names the oldest
+# glibc and libstdc++ the packed files need. The same commit and build give
+# the same bytes.
 # Usage: make-linux-tarball.sh DIST_DIR
 # VORTELLINE_BUILD_DIR names the build folder (default build); SOURCE_DATE_EPOCH,
 # when set, is the time stamped on every entry instead of the last commit's.
@@ -79,6 +79,7 @@ libraries_by_file() {
         case "$file" in
             */bin/*) label=${file##*/} ;;
             *.vst3/*) label="the VST3 plug-in" ;;
+            *.clap) label="the CLAP plug-in" ;;
             *.lv2/*) label="the LV2 plug-in" ;;
             *) label=${file#"$1"/} ;;
         esac
@@ -140,6 +141,7 @@ stage_release_files() {
     mkdir -p "$root/presets" "$root/bin" "$root/share/applications" "$root/share/man/man1"
     cp -R "$(release_bundle)" "$(release_lv2_bundle)" "$root/"
     install -m 644 "$(release_preset_dir)"/*.vstpreset "$root/presets/"
+    install -m 755 "$(release_clap)" "$root/Vortelline.clap"
     install -m 755 "$(release_standalone)" "$root/bin/vortelline"
     for tool in "${TOOL_NAMES[@]}"; do
         install -m 755 "$(release_tool "$tool")" "$root/bin/$tool"
@@ -174,6 +176,7 @@ $(printf '%*s' "${#title}" '' | tr ' ' '=')
 What is inside
   Vortelline.vst3/         the VST3 plug-in
   presets/                 its $preset_count factory presets
+  Vortelline.clap          the CLAP plug-in
   Vortelline.lv2/          the LV2 plug-in, the same presets inside it
   bin/vortelline           the pedal as an application of its own, between
                            an audio interface's inputs and outputs
@@ -196,6 +199,7 @@ Where each thing goes
                  --user                          --system
   VST3 plug-in   ~/.vst3/Vortelline.vst3         /usr/local/lib/vst3/Vortelline.vst3
   its presets    ~/.vst3/presets/Qev/Vortelline  /usr/local/share/vst3/presets/Qev/Vortelline
+  CLAP plug-in   ~/.clap/Vortelline.clap         /usr/local/lib/clap/Vortelline.clap
   LV2 plug-in    ~/.lv2/Vortelline.lv2           /usr/local/lib/lv2/Vortelline.lv2
   programs       ~/.local/bin                    /usr/local/bin
   menu entry     ~/.local/share/applications     /usr/local/share/applications
@@ -203,8 +207,8 @@ Where each thing goes
   manual pages   ~/.local/share/man/man1         /usr/local/share/man/man1
   list of files  ~/.local/share/vortelline       /usr/local/share/vortelline
 For --user, ~/.local/share is \$XDG_DATA_HOME when that is set. VST3 hosts
-find the VST3 plug-in and its presets in both places by themselves, and LV2
-hosts the LV2 plug-in.
+find the VST3 plug-in and its presets in both places by themselves, CLAP
+hosts the CLAP plug-in and LV2 hosts the LV2 plug-in.
 
 What it runs on
 $(echo "Linux on $RELEASE_ARCH_WORDS with glibc $glibc or later (symbol version GLIBC_$glibc) and libstdc++ \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Windows x64 installer, DIST_DIR/Vortelline-<version>-windows-x64-setup.exe,
-# from the Windows build (the bundle and the factory presets), the Linux
-# build (the pedal icon) and the pedal's panel picture (beside the welcome
-# and finish pages). Builds neither: run scripts/build-windows.sh and a
-# Linux build first.
+# from the Windows build (the VST3 bundle, the CLAP plug-in and the factory
+# presets), the Linux build (the pedal icon) and the pedal's panel picture
+# (beside the welcome and finish pages). Builds neither: run
+# scripts/build-windows.sh and a Linux build first.
 # Usage: make-windows-installer.sh DIST_DIR
 set -euo pipefail
 
@@ -18,6 +18,7 @@ cd "$(dirname "$0")/.."
 WINDOWS_BUILD_DIR="${VORTELLINE_WINDOWS_BUILD_DIR:-build-windows}"
 BUILD_DIR="${VORTELLINE_BUILD_DIR:-build}"
 BUNDLE="$WINDOWS_BUILD_DIR/processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
+CLAP_FILE="$WINDOWS_BUILD_DIR/processor/Vortelline_artefacts/Release/CLAP/Vortelline.clap"
 PRESET_DIR="$WINDOWS_BUILD_DIR/presets/Qev/Vortelline"
 # shellcheck source=lib/release-files.sh
 source scripts/lib/release-files.sh
@@ -34,7 +35,7 @@ fail() {
 
 check_inputs() {
     local file
-    for file in "$BUNDLE/Contents/x86_64-win/Vortelline.vst3" "$ICON_DIR/48x48/apps/$ICON_NAME.png" \
+    for file in "$BUNDLE/Contents/x86_64-win/Vortelline.vst3" "$CLAP_FILE" "$ICON_DIR/48x48/apps/$ICON_NAME.png" \
                 "$ICON_DIR/256x256/apps/$ICON_NAME.png"; do
         [ -f "$file" ] || fail "$file is missing; build it first (bash scripts/release.sh does)"
     done
@@ -70,7 +71,7 @@ ICON="$WORK/Vortelline.ico"
 WIZARD_PICTURE="$WORK/wizard.bmp"
 /usr/bin/python3 "$INPUTS" icon "$ICON_DIR/48x48/apps/$ICON_NAME.png" "$ICON_DIR/256x256/apps/$ICON_NAME.png" "$ICON"
 /usr/bin/python3 "$INPUTS" wizard-picture "$PANEL_PICTURE" "$WIZARD_PICTURE"
-/usr/bin/python3 "$INPUTS" file-lists "$BUNDLE" "$PRESET_DIR" "$ICON" "$WORK/installed-files.nsh"
+/usr/bin/python3 "$INPUTS" file-lists "$BUNDLE" "$CLAP_FILE" "$PRESET_DIR" "$ICON" "$WORK/installed-files.nsh"
 
 rm -f "$SETUP"
 # -V2: warnings and errors only; -WX: a warning is a fault in this script.

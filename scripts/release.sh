@@ -30,7 +30,7 @@ export SOURCE_DATE_EPOCH
 
 bash scripts/install-deps.sh release arm64
 
-LINUX_TARGETS=(Vortelline_VST3 VortellineFactoryPresets Vortelline_LV2 VortellineLv2Presets
+LINUX_TARGETS=(Vortelline_VST3 VortellineFactoryPresets Vortelline_CLAP Vortelline_LV2 VortellineLv2Presets
                Vortelline_Standalone vortelline-info vortelline-render)
 
 # Builds what the Linux artifacts hold in the folder $1, configuring it
@@ -56,7 +56,7 @@ bash scripts/build-windows.sh
 echo "== Packing into $DIST_DIR"
 mkdir -p "$DIST_DIR"
 release_clear_artifacts "$DIST_DIR" "$VERSION"
-cp "$WINDOWS_BUILD_DIR/Vortelline-$VERSION-windows-x64.zip" "$DIST_DIR/"
+bash scripts/make-windows-zip.sh "$DIST_DIR"
 bash scripts/make-windows-installer.sh "$DIST_DIR"
 for folder in "$BUILD_DIR" "$ARM64_BUILD_DIR"; do
     VORTELLINE_BUILD_DIR="$folder" bash scripts/make-debian-package.sh "$DIST_DIR"

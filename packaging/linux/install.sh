@@ -12,6 +12,8 @@ EXIT_CANNOT_WRITE=1
 EXIT_BAD_USAGE=2
 # The plug-in bundles, each copied whole into its format's folder.
 BUNDLE_NAMES=(Vortelline.vst3 Vortelline.lv2)
+# The CLAP plug-in is one file, put among other plug-ins' files.
+CLAP_NAME=Vortelline.clap
 TOOL_NAMES=(vortelline vortelline-render vortelline-info)
 APP_NAME=vortelline
 DESKTOP_NAME=com.qev.vortelline.desktop
@@ -24,9 +26,10 @@ Usage: ./install.sh --user | --system [--uninstall]
        ./install.sh --help
 
   --user       install for yourself: the VST3 plug-in and its presets into
-               ~/.vst3, the LV2 plug-in into ~/.lv2, the application and
-               tools into ~/.local/bin, the menu entry, icons and manual pages
-               into ~/.local/share ($XDG_DATA_HOME when that is set)
+               ~/.vst3, the CLAP plug-in into ~/.clap, the LV2 plug-in into
+               ~/.lv2, the application and tools into ~/.local/bin, the menu
+               entry, icons and manual pages into ~/.local/share
+               ($XDG_DATA_HOME when that is set)
   --system     install for every user under /usr/local (run it with sudo)
   --uninstall  remove what the install of that scope put there
   --help       show this text
@@ -62,6 +65,7 @@ choose_user_folders() {
     # In the order of BUNDLE_NAMES: where hosts of each format look by
     # themselves.
     PLUGIN_DIRS=("$HOME/.vst3" "$HOME/.lv2")
+    CLAP_DIR=$HOME/.clap
     PRESET_DIR=$HOME/.vst3/presets/Qev/Vortelline
     BIN_DIR=$HOME/.local/bin
     SCOPE_WORDS="for this user"
@@ -71,6 +75,7 @@ choose_user_folders() {
 choose_system_folders() {
     SHARE_DIR=/usr/local/share
     PLUGIN_DIRS=(/usr/local/lib/vst3 /usr/local/lib/lv2)
+    CLAP_DIR=/usr/local/lib/clap
     PRESET_DIR=/usr/local/share/vst3/presets/Qev/Vortelline
     BIN_DIR=/usr/local/bin
     SCOPE_WORDS="under /usr/local"
@@ -86,13 +91,14 @@ set_scope_paths() {
     for index in "${!BUNDLE_NAMES[@]}"; do
         BUNDLES+=("${PLUGIN_DIRS[$index]}/${BUNDLE_NAMES[$index]}")
     done
+    CLAP_FILE=$CLAP_DIR/$CLAP_NAME
     DESKTOP_ENTRY=$SHARE_DIR/applications/$DESKTOP_NAME
     MANIFEST=$SHARE_DIR/vortelline/installed-files
 }
 
 check_release_folder() {
     local needed
-    for needed in "${BUNDLE_NAMES[@]}" presets share/icons/hicolor share/man/man1 \
+    for needed in "${BUNDLE_NAMES[@]}" "$CLAP_NAME" presets share/icons/hicolor share/man/man1 \
                   "share/applications/$DESKTOP_NAME.in" "${TOOL_NAMES[@]/#/bin/}"; do
         [ -e "$SOURCE_DIR/$needed" ] \
             || fail "$SOURCE_DIR/$needed is missing; run install.sh from the unpacked Vortelline release folder"
@@ -110,6 +116,7 @@ plan_release_files() {
     for path in "$SOURCE_DIR"/presets/*.vstpreset; do
         plan_file "$path" "$PRESET_DIR/${path##*/}" 644
     done
+    plan_file "$SOURCE_DIR/$CLAP_NAME" "$CLAP_FILE" 755
     for path in "${TOOL_NAMES[@]}"; do
         plan_file "$SOURCE_DIR/bin/$path" "$BIN_DIR/$path" 755
     done
@@ -236,18 +243,23 @@ resolved() {
 }
 
 # Fills RESOLVED_SCOPE_FOLDERS with the folders an install of this scope
-# writes into, resolved.
+# writes into, resolved, and RESOLVED_CLAP_FILE with the one file it writes
+# into a folder that other plug-ins share.
 resolve_scope_folders() {
     local folder
     RESOLVED_SCOPE_FOLDERS=()
     for folder in "${BUNDLES[@]}" "$PRESET_DIR" "$BIN_DIR" "$SHARE_DIR"; do
         RESOLVED_SCOPE_FOLDERS+=("$(realpath -m -- "$(target "$folder")")")
     done
+    RESOLVED_CLAP_FILE=$(resolved "$CLAP_FILE")
 }
 
 inside_scope() {
     local path folder
     path=$(resolved "$1")
+    if [[ $path == "$RESOLVED_CLAP_FILE" ]]; then
+        return 0
+    fi
     for folder in "${RESOLVED_SCOPE_FOLDERS[@]}"; do
         if [[ $path == "$folder"/* ]]; then
             return 0
@@ -257,10 +269,13 @@ inside_scope() {
 }
 
 # True when the folder $1 is one of the scope's folders or holds one of
-# them: those an install creates when they are missing.
+# them or the CLAP plug-in: those an install creates when they are missing.
 holds_scope_folder() {
     local path folder
     path=$(resolved "$1")
+    if [[ $RESOLVED_CLAP_FILE == "$path"/* ]]; then
+        return 0
+    fi
     for folder in "${RESOLVED_SCOPE_FOLDERS[@]}"; do
         if [[ $folder == "$path" || $folder == "$path"/* ]]; then
             return 0
@@ -315,6 +330,8 @@ copy_bundles() {
     done
 }
 
+# install puts each new file in place of the old one instead of writing into
+# it, so a host that has the CLAP plug-in loaded keeps its copy whole.
 copy_planned_files() {
     local index
     for index in "${!PLAN_TARGETS[@]}"; do

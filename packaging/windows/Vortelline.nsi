@@ -1,7 +1,7 @@
 ; The Windows x64 installer of Vortelline: the VST3 bundle for all users in
-; Common Files\VST3, the factory presets in ProgramData\VST3 Presets, and an
-; uninstaller (with the icon that Windows shows for it) in
-; Program Files\Qev\Vortelline.
+; Common Files\VST3, the CLAP plug-in in Common Files\CLAP, the factory
+; presets in ProgramData\VST3 Presets, and an uninstaller (with the icon that
+; Windows shows for it) in Program Files\Qev\Vortelline.
 ;
 ; Built by scripts/make-windows-installer.sh, which defines on the command
 ; line: VERSION, VI_VERSION (VERSION as four numbers), COPYRIGHT,
@@ -28,6 +28,8 @@ AllowSkipFiles off
 !define PLUGIN_FOLDER "$COMMONFILES64\VST3"
 !define BUNDLE_DIR "${PLUGIN_FOLDER}\${PRODUCT}.vst3"
 !define MODULE_FILE "${BUNDLE_DIR}\Contents\x86_64-win\${PRODUCT}.vst3"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
+!define CLAP_MODULE "${CLAP_FOLDER}\${PRODUCT}.clap"
 ; $APPDATA is ProgramData once the shell folders are the all-users ones.
 !define PRESET_ROOT "$APPDATA\VST3 Presets"
 !define PRESET_VENDOR_DIR "${PRESET_ROOT}\${VENDOR}"
@@ -53,9 +55,10 @@ InstallDir "${VENDOR_INSTALL_DIR}\${PRODUCT}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_PICTURE}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs the Vortelline VST3 plug-in ${VERSION} for all users of this computer:$\r$\n$\r$\n\
-    the plug-in in Program Files\Common Files\VST3,$\r$\n\
-    its factory presets in ProgramData\VST3 Presets\Qev\Vortelline.$\r$\n$\r$\n\
+!define MUI_WELCOMEPAGE_TEXT "This installs the Vortelline plug-in ${VERSION} for all users of this computer:$\r$\n$\r$\n\
+    the VST3 plug-in in Program Files\Common Files\VST3,$\r$\n\
+    its factory presets in ProgramData\VST3 Presets\Qev\Vortelline,$\r$\n\
+    the CLAP plug-in in Program Files\Common Files\CLAP.$\r$\n$\r$\n\
     Close any program that uses the plug-in before you continue."
 
 !insertmacro MUI_PAGE_WELCOME
@@ -76,6 +79,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
 
 Var CreatesPluginFolder
+Var CreatesClapFolder
 Var CreatesPresetRoot
 
 ; Both the installer and the uninstaller write to Program Files, ProgramData
@@ -93,28 +97,30 @@ Var CreatesPresetRoot
     ${EndIf}
 !macroend
 
-; A host that has the plug-in loaded keeps its module file from being
-; written or deleted. Finding that out before touching anything leaves the
-; installed plug-in whole, old or new.
-!define MODULE_IN_USE_TEXT "A program is using the Vortelline plug-in:$\r$\n${MODULE_FILE}$\r$\n$\r$\n\
-    Close every program that uses it (your DAW, for instance), then choose Retry."
-!macro DEFINE_REFUSE_WHILE_MODULE_IN_USE PREFIX
-    Function ${PREFIX}RefuseWhileModuleInUse
-        ${IfNot} ${FileExists} "${MODULE_FILE}"
-            Return
-        ${EndIf}
+; A host that has the plug-in loaded, as VST3 or as CLAP, keeps that module
+; file from being written or deleted. Finding that out for both before
+; touching anything leaves the installed plug-in whole, old or new.
+!macro REFUSE_WHILE_IN_USE MODULE
+    ${If} ${FileExists} "${MODULE}"
         ${Do}
             ClearErrors
-            FileOpen $0 "${MODULE_FILE}" a
+            FileOpen $0 "${MODULE}" a
             ${IfNot} ${Errors}
                 FileClose $0
-                Return
+                ${ExitDo}
             ${EndIf}
-            ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${MODULE_IN_USE_TEXT}" /SD IDCANCEL IDRETRY`
+            ${IfNot} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "A program is using the Vortelline plug-in:$\r$\n${MODULE}$\r$\n$\r$\n\
+                    Close every program that uses it (your DAW, for instance), then choose Retry." /SD IDCANCEL IDRETRY`
                 SetErrorLevel ${EXIT_MODULE_IN_USE}
                 Abort "Nothing was changed: the Vortelline plug-in is in use."
             ${EndIf}
         ${Loop}
+    ${EndIf}
+!macroend
+!macro DEFINE_REFUSE_WHILE_MODULE_IN_USE PREFIX
+    Function ${PREFIX}RefuseWhileModuleInUse
+        !insertmacro REFUSE_WHILE_IN_USE "${MODULE_FILE}"
+        !insertmacro REFUSE_WHILE_IN_USE "${CLAP_MODULE}"
     FunctionEnd
 !macroend
 !insertmacro DEFINE_REFUSE_WHILE_MODULE_IN_USE ""
@@ -130,9 +136,13 @@ FunctionEnd
 
 Function NoteSharedFoldersToCreate
     StrCpy $CreatesPluginFolder 0
+    StrCpy $CreatesClapFolder 0
     StrCpy $CreatesPresetRoot 0
     ${IfNot} ${FileExists} "${PLUGIN_FOLDER}\*.*"
         StrCpy $CreatesPluginFolder 1
+    ${EndIf}
+    ${IfNot} ${FileExists} "${CLAP_FOLDER}\*.*"
+        StrCpy $CreatesClapFolder 1
     ${EndIf}
     ${IfNot} ${FileExists} "${PRESET_ROOT}\*.*"
         StrCpy $CreatesPresetRoot 1
@@ -144,6 +154,9 @@ FunctionEnd
 Function RecordCreatedSharedFolders
     ${If} $CreatesPluginFolder == 1
         WriteINIStr "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "PluginFolder" 1
+    ${EndIf}
+    ${If} $CreatesClapFolder == 1
+        WriteINIStr "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "ClapFolder" 1
     ${EndIf}
     ${If} $CreatesPresetRoot == 1
         WriteINIStr "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "PresetRoot" 1
@@ -176,6 +189,7 @@ Section "${PRODUCT}"
     Call RefuseWhileModuleInUse
     Call NoteSharedFoldersToCreate
     !insertmacro INSTALL_BUNDLE_FILES "${BUNDLE_DIR}"
+    !insertmacro INSTALL_CLAP_FILE "${CLAP_FOLDER}"
     !insertmacro INSTALL_PRESET_FILES "${PRESET_DIR}"
     SetOutPath "$INSTDIR"
     File "/oname=${INSTALLED_ICON}" "${ICON_FILE}"
@@ -191,10 +205,16 @@ Section "Uninstall"
     Call un.RefuseWhileModuleInUse
     ReadINIStr $1 "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "PluginFolder"
     ReadINIStr $2 "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "PresetRoot"
+    ReadINIStr $3 "${CREATED_FOLDERS_FILE}" "${CREATED_FOLDERS_SECTION}" "ClapFolder"
 
     !insertmacro REMOVE_BUNDLE_FILES "${BUNDLE_DIR}"
     ${If} $1 == 1
         RMDir "${PLUGIN_FOLDER}"
+    ${EndIf}
+
+    Delete "${CLAP_MODULE}"
+    ${If} $3 == 1
+        RMDir "${CLAP_FOLDER}"
     ${EndIf}
 
     !insertmacro REMOVE_PRESET_FILES "${PRESET_DIR}"

@@ -6,11 +6,12 @@ it installs and its uninstaller removes.
 Usage:
   installer_inputs.py icon PNG_48 PNG_256 OUT_ICO
   installer_inputs.py wizard-picture PANEL_PNG OUT_BMP
-  installer_inputs.py file-lists BUNDLE PRESET_DIR ICON OUT_NSH
+  installer_inputs.py file-lists BUNDLE CLAP_FILE PRESET_DIR ICON OUT_NSH
 
 The file lists name every file of the bundle and every factory preset, as
 they are in the build, so that files added to either are installed and
-removed without touching the installer script."""
+removed without touching the installer script; the CLAP plug-in is one file
+of its own."""
 
 import io
 import os
@@ -157,6 +158,10 @@ def remove_macro(name, root):
     return lines
 
 
+def single_file_macro(name, path):
+    return [f"!macro {name} DIR", '    SetOutPath "${DIR}"', f"    File {source_path(path)}", "!macroend"]
+
+
 def total_bytes(root):
     return sum(os.path.getsize(os.path.join(root, relative, file)) for relative, files in tree(root) for file in files)
 
@@ -171,11 +176,14 @@ def write_wizard_picture(panel_png, out_bmp):
     picture.save(out_bmp, "BMP")
 
 
-def write_file_lists(bundle, preset_dir, icon, out_nsh):
-    installed_bytes = total_bytes(bundle) + total_bytes(preset_dir) + os.path.getsize(icon)
+def write_file_lists(bundle, clap_file, preset_dir, icon, out_nsh):
+    if not os.path.isfile(clap_file):
+        raise InputError(f"{clap_file}: not a file")
+    installed_bytes = total_bytes(bundle) + os.path.getsize(clap_file) + total_bytes(preset_dir) + os.path.getsize(icon)
     lines = [f"; Made by {os.path.basename(__file__)} from the build; not to be edited.",
              f"!define INSTALLED_BYTES {installed_bytes}"]
     lines += install_macro("INSTALL_BUNDLE_FILES", bundle)
+    lines += single_file_macro("INSTALL_CLAP_FILE", clap_file)
     lines += install_macro("INSTALL_PRESET_FILES", preset_dir)
     lines += remove_macro("REMOVE_BUNDLE_FILES", bundle)
     lines += remove_macro("REMOVE_PRESET_FILES", preset_dir)
@@ -183,7 +191,7 @@ def write_file_lists(bundle, preset_dir, icon, out_nsh):
         out.write("\n".join(lines) + "\n")
 
 
-COMMANDS = {"icon": (write_icon, 3), "wizard-picture": (write_wizard_picture, 2), "file-lists": (write_file_lists, 4)}
+COMMANDS = {"icon": (write_icon, 3), "wizard-picture": (write_wizard_picture, 2), "file-lists": (write_file_lists, 5)}
 
 
 def main(arguments):

@@ -45,6 +45,10 @@ release_lv2_bundle() {
     echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/LV2/Vortelline.lv2"
 }
 
+release_clap() {
+    echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/CLAP/Vortelline.clap"
+}
+
 release_standalone() {
     echo "$BUILD_DIR/processor/Vortelline_artefacts/Release/Standalone/Vortelline"
 }
@@ -85,7 +89,8 @@ release_check_linux_build() {
     local file
     release_read_target || return 1
     for file in "$(release_bundle)/Contents/$RELEASE_VST3_FOLDER/Vortelline.so" \
-                "$(release_lv2_bundle)/libVortelline.so" "$(release_lv2_bundle)/manifest.ttl" "$(release_standalone)" \
+                "$(release_lv2_bundle)/libVortelline.so" "$(release_lv2_bundle)/manifest.ttl" "$(release_clap)" \
+                "$(release_standalone)" \
                 "$(release_tool vortelline-render)" "$(release_tool vortelline-info)" \
                 "$(release_icon_dir)/hicolor/256x256/apps/$RELEASE_ICON_NAME.png"; do
         if [ ! -f "$file" ]; then

@@ -3,14 +3,14 @@
 
 - lintian finds nothing beyond the overrides the package ships with reasons;
 - it holds exactly the expected files (the VST3 and LV2 bundles and the
-  presets as built, the binaries, the menu entry, icons, manual pages and
-  documentation), the bundles' files 644 and folders 755;
+  presets as built, the CLAP plug-in, the binaries, the menu entry, icons,
+  manual pages and documentation), the plug-ins' files 644 and folders 755;
 - its fields: name, version, architecture, and dependencies that
   dpkg-shlibdeps computed (the C library among them, nothing from the build);
-- unpacked, both plug-ins are stripped, its vortelline-info reads its VST3
-  bundle, Steinberg's validator (built into the Linux build's bin folder)
-  passes every test on it, and lv2info finds the LV2 plug-in with the
-  factory presets and the RT port.
+- unpacked, the plug-ins are stripped, the CLAP plug-in is the build's (its
+  build ID), its vortelline-info reads its VST3 bundle, Steinberg's validator
+  (built into the Linux build's bin folder) passes every test on it, and
+  lv2info finds the LV2 plug-in with the factory presets and the RT port.
 
 The package's name says its architecture; LINUX_BUILD_DIR is the build of
 that architecture it was made from, whose programs run under QEMU when the
@@ -29,6 +29,9 @@ import targets
 BUNDLE = "usr/lib/vst3/Vortelline.vst3"
 LV2_FOLDER = "usr/lib/lv2"
 LV2_URI = "urn:qev:vortelline"
+CLAP_PLUG_IN = "usr/lib/clap/Vortelline.clap"
+BUILT_CLAP_PLUG_IN = "processor/Vortelline_artefacts/Release/CLAP/Vortelline.clap"
+BUILD_ID = re.compile(r"Build ID: ([0-9a-f]+)")
 BUNDLE_FILE_MODE = "-rw-r--r--"
 BUNDLE_FOLDER_MODE = "drwxr-xr-x"
 PRESETS = "usr/share/vst3/presets/Qev/Vortelline"
@@ -75,6 +78,7 @@ def expected_files(build_dir, target):
     files = {f"{bundle}/{name}" for bundle, (built, _) in bundles(target).items()
              for name in relative_files(os.path.join(build_dir, built))}
     files |= {f"{PRESETS}/{name}" for name in os.listdir(built_presets)}
+    files.add(CLAP_PLUG_IN)
     files |= {f"usr/bin/{name}" for name in ("vortelline", "vortelline-render", "vortelline-info")}
     files |= {f"usr/share/man/man1/{name}.1.gz" for name in ("vortelline", "vortelline-render", "vortelline-info")}
     files |= {f"usr/share/icons/hicolor/{size}x{size}/apps/com.qev.vortelline.png" for size in ICON_SIZES}
@@ -85,7 +89,7 @@ def expected_files(build_dir, target):
 
 def packaged_files(package, target):
     """The package's files, those of its entries not owned by root, and the
-    bundles' entries whose permissions are not a plug-in's."""
+    plug-ins' entries whose permissions are not a plug-in's."""
     listing = run(["dpkg-deb", "--contents", package], check=True).stdout
     files, not_roots, wrong_modes = set(), [], []
     for line in listing.splitlines():
@@ -94,8 +98,9 @@ def packaged_files(package, target):
             files.add(path.removeprefix("./"))
         if owner != "root/root":
             not_roots.append(f"{path} ({owner})")
-        in_bundle = any(path.removeprefix("./").startswith(f"{bundle}/") for bundle in bundles(target))
-        if in_bundle and permissions not in (BUNDLE_FILE_MODE, BUNDLE_FOLDER_MODE):
+        relative = path.removeprefix("./")
+        of_plug_in = relative == CLAP_PLUG_IN or any(relative.startswith(f"{bundle}/") for bundle in bundles(target))
+        if of_plug_in and permissions not in (BUNDLE_FILE_MODE, BUNDLE_FOLDER_MODE):
             wrong_modes.append(f"{path} ({permissions})")
     return files, not_roots, wrong_modes
 
@@ -123,10 +128,24 @@ def check_fields(checks, package, version, target):
 
 
 def check_stripped(checks, folder, target):
-    for bundle, (_, binary) in bundles(target).items():
-        sections = run(["readelf", "-S", "-W", os.path.join(folder, bundle, binary)])
+    plug_ins = [os.path.join(bundle, binary) for bundle, (_, binary) in bundles(target).items()] + [CLAP_PLUG_IN]
+    for plug_in in plug_ins:
+        sections = run(["readelf", "-S", "-W", os.path.join(folder, plug_in)])
         checks.expect(sections.returncode == 0 and ".symtab" not in sections.stdout,
-                      f"{bundle}/{binary} is not stripped: {sections.stderr}")
+                      f"{plug_in} is not stripped: {sections.stderr}")
+
+
+def build_id(path):
+    """The ELF file's GNU build ID, which stripping keeps, or None."""
+    found = BUILD_ID.search(run(["readelf", "-n", path]).stdout)
+    return found[1] if found else None
+
+
+def check_clap_is_the_builds(checks, folder, build_dir):
+    built = build_id(os.path.join(build_dir, BUILT_CLAP_PLUG_IN))
+    packaged = build_id(os.path.join(folder, CLAP_PLUG_IN))
+    checks.expect(built is not None, f"the build's {BUILT_CLAP_PLUG_IN} has no build ID to compare by")
+    checks.expect(packaged == built, f"{CLAP_PLUG_IN} has the build ID {packaged}, not the build's {built}")
 
 
 def lv2info_presets(listing):
@@ -147,16 +166,17 @@ def check_lv2(checks, folder):
     checks.expect(re.search(r"^\t\tSymbol:\s+RT$", info.stdout, re.MULTILINE), "lv2info lists no RT port")
 
 
-def check_unpacked(checks, package, folder, validator_program, target):
+def check_unpacked(checks, package, folder, build_dir, target):
     subprocess.run(["dpkg-deb", "--extract", package, folder], check=True)
     check_stripped(checks, folder, target)
+    check_clap_is_the_builds(checks, folder, build_dir)
     check_lv2(checks, folder)
     bundle = os.path.join(folder, BUNDLE)
     info = run(target.command(os.path.join(folder, "usr/bin/vortelline-info"), bundle))
     checks.expect(info.returncode == 0 and "vendor:  Qev" in info.stdout,
                   f"vortelline-info does not read the packaged bundle: {info.stdout}{info.stderr}")
 
-    validator = run(target.command(validator_program, "-e", bundle),
+    validator = run(target.command(os.path.join(build_dir, "bin", "validator"), "-e", bundle),
                     timeout=VALIDATOR_TIMEOUT_SECONDS)
     print("validator:", " ".join(line for line in validator.stdout.splitlines() if line.startswith("Result:")))
     checks.expect(validator.returncode == 0, f"the validator fails the packaged bundle:\n{validator.stdout[-3000:]}")
@@ -174,10 +194,10 @@ def main():
     checks.expect(packaged == expected,
                   f"files missing: {sorted(expected - packaged)}; files not expected: {sorted(packaged - expected)}")
     checks.expect(not not_roots, f"entries not owned by root: {not_roots}")
-    checks.expect(not wrong_modes, f"bundle entries not {BUNDLE_FILE_MODE} or {BUNDLE_FOLDER_MODE}: {wrong_modes}")
+    checks.expect(not wrong_modes, f"plug-in entries not {BUNDLE_FILE_MODE} or {BUNDLE_FOLDER_MODE}: {wrong_modes}")
     check_fields(checks, package, version, target)
     with tempfile.TemporaryDirectory() as folder:
-        check_unpacked(checks, package, folder, os.path.join(build_dir, "bin", "validator"), target)
+        check_unpacked(checks, package, folder, build_dir, target)
 
     print(f"{len(checks.failures)} failed check(s)" if checks.failures else "the package passed every check")
     return 1 if checks.failures else 0

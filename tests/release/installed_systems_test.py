@@ -5,12 +5,14 @@ new user would, and uses what it installed there.
 A minimal root (debootstrap's minbase variant, from this machine's own Debian
 mirror) gets the Debian package with apt and nothing else by hand, then:
 Steinberg's validator (the Linux build's) passes the installed VST3 bundle,
-lv2info finds the installed LV2 plug-in, vortelline-render renders the demo,
-vortelline-info reads the bundle, and the application shows its window on a
-virtual screen and quits on SIGTERM with status 0. apt-get remove then leaves
-none of the package's files behind. After that an ordinary user installs the
-tarball with install.sh --user, the same checks pass on what it put into the
-home folder, and install.sh --uninstall --user leaves the home as it was.
+the installed CLAP plug-in is the package's file, lv2info finds the installed
+LV2 plug-in, vortelline-render renders the demo, vortelline-info reads the
+bundle, and the application shows its window on a virtual screen and quits
+on SIGTERM with status 0. apt-get remove then leaves none of the package's
+files behind. After that an ordinary user installs the tarball with
+install.sh --user, the same checks pass on what it put into the home folder
+(the CLAP plug-in the tarball's file), and install.sh --uninstall --user
+leaves the home as it was.
 
 The package's name says the architecture of the system to build; for one
 that is not this machine's (arm64 on x86-64), debootstrap lays the system
@@ -26,6 +28,7 @@ bare-system check sets it: it is a minimal Debian 12 itself).
 
 Usage: installed_systems_test.py SUITE PACKAGE.deb TARBALL LINUX_BUILD_DIR"""
 
+import io
 import os
 import shutil
 import subprocess
@@ -46,6 +49,8 @@ USER_NAME = "player"
 # What the application keeps of the user's, which an uninstall leaves.
 APPLICATION_SETTINGS = {"./.config", "./.config/Vortelline", "./.config/Vortelline/Vortelline.settings"}
 LV2_URI = "urn:qev:vortelline"
+CLAP_PLUG_IN = "Vortelline.clap"
+PACKAGED_CLAP_FOLDER = "/usr/lib/clap"
 WINDOW_TITLE = "Vortelline"
 COMMAND_TIMEOUT_SECONDS = 1800
 SKIPPED_CODE = 77
@@ -181,6 +186,13 @@ class MinimalSystem:
         return os.path.join(self.root, inside.lstrip("/"))
 
 
+def packaged_file(package, path):
+    """The bytes of the file at the absolute path as the Debian package holds it."""
+    tree = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], capture_output=True, check=True).stdout
+    with tarfile.open(fileobj=io.BytesIO(tree)) as archive:
+        return archive.extractfile(f".{path}").read()
+
+
 def home_snapshot(system, user):
     listing = system.run("find . -mindepth 1 | sort", user=user)
     return listing.stdout.splitlines()
@@ -240,6 +252,10 @@ class InstalledSystemTest(unittest.TestCase):
         self.run_inside(f"xvfb-run -a bash {APPLICATION_SCRIPT}", user=user)
         return lv2
 
+    def assert_installed_as_packed(self, path, packed):
+        with open(self.system.path(path), "rb") as stream:
+            self.assertTrue(stream.read() == packed, f"{path} is not the file the release carries")
+
     def test_1_package_installs_works_and_goes_cleanly(self):
         name = os.path.basename(self.package)
         self.run_inside("apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "
@@ -247,6 +263,9 @@ class InstalledSystemTest(unittest.TestCase):
         files = self.run_inside("dpkg -L vortelline").splitlines()
         lv2 = self.check_what_was_installed("/usr/lib/vst3/Vortelline.vst3")
         self.assertIn("/usr/lib/lv2/Vortelline.lv2/", lv2)
+        clap = f"{PACKAGED_CLAP_FOLDER}/{CLAP_PLUG_IN}"
+        self.assertIn(clap, files)
+        self.assert_installed_as_packed(clap, packaged_file(self.package, clap))
 
         self.run_inside("DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vortelline")
         left = [path for path in files if os.path.isfile(self.system.path(path))]
@@ -257,12 +276,14 @@ class InstalledSystemTest(unittest.TestCase):
         self.run_inside(f"useradd --create-home --shell /bin/bash {USER_NAME}")
         with tarfile.open(self.tarball) as archive:
             top = archive.getnames()[0].split("/")[0]
+            packed_clap = archive.extractfile(f"{top}/{CLAP_PLUG_IN}").read()
         self.run_inside(f"tar -xzf /tmp/{os.path.basename(self.tarball)} -C /tmp && chmod -R a+rX /tmp/{top}")
         before = home_snapshot(self.system, USER_NAME)
 
         self.run_inside(f"/tmp/{top}/install.sh --user", user=USER_NAME)
         lv2 = self.check_what_was_installed(f"/home/{USER_NAME}/.vst3/Vortelline.vst3", user=USER_NAME)
         self.assertIn(f"/home/{USER_NAME}/.lv2/Vortelline.lv2/", lv2)
+        self.assert_installed_as_packed(f"/home/{USER_NAME}/.clap/{CLAP_PLUG_IN}", packed_clap)
 
         self.run_inside(f"rm demo.wav && /tmp/{top}/install.sh --uninstall --user", user=USER_NAME)
         after = home_snapshot(self.system, USER_NAME)

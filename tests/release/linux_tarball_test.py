@@ -3,15 +3,18 @@
 
 - it holds exactly the release's files under one top folder, every entry
   owned by root with one time stamp, in sorted order, gzip without a name or
-  time; the programs and plug-ins executable and stripped; INSTALL names the
-  oldest glibc and libstdc++ that the packed programs really need;
+  time; the programs and plug-ins executable and stripped; the CLAP plug-in
+  built for the tarball's processor and exporting the entry CLAP hosts look
+  for; INSTALL names the oldest glibc and libstdc++ that the packed programs
+  really need;
 - its install.sh --user puts each file where INSTALL says, byte for byte,
   with a menu entry starting the installed application; the installed
   vortelline-info reads the installed VST3 bundle, and lv2info finds the
   installed LV2 plug-in with the factory presets;
 - a second install over the first replaces every file, in the bundles too;
 - --uninstall --user takes out exactly that, leaving a preset the user saved
-  beside the factory ones, also after a second install over the first;
+  beside the factory ones and another maker's plug-in in the CLAP folder,
+  also after a second install over the first;
 - --system, staged under DESTDIR, does the same under /usr/local;
 - bad requests, and targets it cannot write, change nothing.
 
@@ -29,6 +32,7 @@ import os
 import re
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tarfile
@@ -44,6 +48,14 @@ VST3_BUNDLE = "Vortelline.vst3"
 LV2_BUNDLE = "Vortelline.lv2"
 LV2_URI = "urn:qev:vortelline"
 BUNDLES = (VST3_BUNDLE, LV2_BUNDLE)
+CLAP_PLUG_IN = "Vortelline.clap"
+# The symbol a CLAP host looks the plug-in up by.
+CLAP_ENTRY = "clap_entry"
+# Where the ELF header keeps the file's type and machine, and the type of a
+# shared object.
+ELF_TYPE_AND_MACHINE = struct.Struct("<HH")
+ELF_TYPE_OFFSET = 16
+ELF_SHARED_OBJECT = 3
 DESKTOP_ENTRY = "com.qev.vortelline.desktop"
 DESKTOP_TEMPLATE = f"share/applications/{DESKTOP_ENTRY}.in"
 ICON = "com.qev.vortelline.png"
@@ -64,6 +76,8 @@ GZIP_TIME = slice(4, 8)
 # their own, so that every path the installer writes has to be quoted right.
 HOME_NAME = 'home of "Jo" $USER 100%'
 USER_PRESET = "My Own Sweep.vstpreset"
+OTHER_CLAP_PLUG_IN = ".clap/Other Maker.clap"
+DAMAGED = b"damaged"
 MANIFEST = "vortelline/installed-files"
 UNPRIVILEGED_ID = "65534"
 INFO_TIMEOUT_SECONDS = 60
@@ -148,9 +162,9 @@ class Release:
             VST3_BUNDLE: (f"Contents/{self.target.vst3_folder}/Vortelline.so", "Contents/Resources/moduleinfo.json"),
             LV2_BUNDLE: ("libVortelline.so", "manifest.ttl", "dsp.ttl", "ui.ttl", "presets.ttl"),
         }
-        self.plug_in_binaries = tuple(f"{bundle}/{files[0]}" for bundle, files in self.bundles.items())
+        self.plug_in_binaries = (*(f"{bundle}/{files[0]}" for bundle, files in self.bundles.items()), CLAP_PLUG_IN)
         self.fixed_files = (
-            {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE}
+            {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE, CLAP_PLUG_IN}
             | {f"{bundle}/{name}" for bundle, files in self.bundles.items() for name in files}
             | {f"bin/{name}" for name in PROGRAMS}
             | {f"share/man/man1/{name}.1.gz" for name in PROGRAMS}
@@ -219,11 +233,13 @@ def destinations(plug_ins, presets, programs, share):
 
 
 def user_plug_ins(home):
-    return {VST3_BUNDLE: os.path.join(home, ".vst3"), LV2_BUNDLE: os.path.join(home, ".lv2")}
+    return {VST3_BUNDLE: os.path.join(home, ".vst3"), LV2_BUNDLE: os.path.join(home, ".lv2"),
+            CLAP_PLUG_IN: os.path.join(home, ".clap")}
 
 
 def system_plug_ins(root):
-    return {VST3_BUNDLE: os.path.join(root, "usr/local/lib/vst3"), LV2_BUNDLE: os.path.join(root, "usr/local/lib/lv2")}
+    return {VST3_BUNDLE: os.path.join(root, "usr/local/lib/vst3"), LV2_BUNDLE: os.path.join(root, "usr/local/lib/lv2"),
+            CLAP_PLUG_IN: os.path.join(root, "usr/local/lib/clap")}
 
 
 def user_destinations(home, share=None):
@@ -239,13 +255,15 @@ def system_destinations(root):
 
 class InstallerCase(unittest.TestCase):
     """Each check gets a fresh folder holding a HOME with files of the user's
-    own in folders the install also writes to."""
+    own in folders the install also writes to, another maker's CLAP plug-in
+    among them."""
 
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="vortelline-install-")
         self.home = os.path.join(self.scratch, HOME_NAME)
         self.own_files = {".local/bin/other-tool": b"#!/bin/sh\n", ".local/share/applications/other.desktop": b"[Desktop Entry]\n",
-                          ".config/Vortelline/Vortelline.settings": b"<settings/>\n"}
+                          ".config/Vortelline/Vortelline.settings": b"<settings/>\n",
+                          OTHER_CLAP_PLUG_IN: b"another maker's plug-in"}
         for name, content in self.own_files.items():
             self.write(os.path.join(self.home, name), content)
 
@@ -343,6 +361,18 @@ class TarballContents(unittest.TestCase):
                 self.assertEqual(sections.returncode, 0, sections.stderr)
                 self.assertNotIn(".symtab", sections.stdout, "not stripped")
 
+    def test_clap_plug_in_is_for_this_processor_and_exports_its_entry(self):
+        path = RELEASE.path(CLAP_PLUG_IN)
+        with open(path, "rb") as stream:
+            header = stream.read(ELF_TYPE_OFFSET + ELF_TYPE_AND_MACHINE.size)
+        self.assertEqual(header[:4], b"\x7fELF", "not an ELF file")
+        self.assertEqual(ELF_TYPE_AND_MACHINE.unpack_from(header, ELF_TYPE_OFFSET),
+                         (ELF_SHARED_OBJECT, RELEASE.target.elf_machine),
+                         f"not a shared object for {RELEASE.target.machine}")
+        symbols = run(["readelf", "--dyn-syms", "-W", path]).stdout
+        self.assertTrue(re.search(rf"(?m)\sGLOBAL\s+DEFAULT\s+\d+\s+{CLAP_ENTRY}$", symbols),
+                        f"{CLAP_PLUG_IN} does not export {CLAP_ENTRY}")
+
     def test_manual_pages_are_for_this_version(self):
         for name in PROGRAMS:
             with open(RELEASE.path(f"share/man/man1/{name}.1.gz"), "rb") as stream:
@@ -362,7 +392,8 @@ class TarballContents(unittest.TestCase):
         with open(RELEASE.path("INSTALL"), encoding="utf-8") as stream:
             text = " ".join(stream.read().split())
         elf_files = RELEASE.elf_files()
-        self.assertEqual(len(elf_files), len(PROGRAMS) + len(BUNDLES), "expected the three programs and the two plug-ins")
+        self.assertEqual(len(elf_files), len(PROGRAMS) + len(RELEASE.plug_in_binaries),
+                         "expected the three programs and the three plug-ins")
         glibc = symbol_version_floor(elf_files, "GLIBC")
         glibcxx = symbol_version_floor(elf_files, "GLIBCXX")
         cxxabi = symbol_version_floor(elf_files, "CXXABI")
@@ -448,10 +479,11 @@ class UserInstall(InstallerCase):
         placed = user_destinations(self.home)
         damaged = ["bin/vortelline-info", *RELEASE.plug_in_binaries]
         for name in damaged:
-            self.write(placed[name], b"damaged")
+            self.write(placed[name], DAMAGED)
         # A file an earlier release had in a bundle and this one has not: a
         # bundle is replaced whole, not merged.
-        left_over = [os.path.join(folder, bundle, "left-over.ttl") for bundle, folder in user_plug_ins(self.home).items()]
+        left_over = [os.path.join(folder, bundle, "left-over.ttl") for bundle, folder in user_plug_ins(self.home).items()
+                     if bundle in BUNDLES]
         for path in left_over:
             self.write(path, b"from an earlier release")
         lost_preset = placed[RELEASE.presets()[0]]
@@ -461,7 +493,15 @@ class UserInstall(InstallerCase):
         self.write(retired_preset, b"retired")
         with open(manifest, "a", encoding="utf-8") as stream:
             stream.write(f"file {retired_preset}\n")
-        self.install("--user", cwd=self.scratch)
+        # A host that has the CLAP plug-in loaded keeps the file it opened:
+        # the new one is put in its place, not written into it.
+        loaded = os.open(placed[CLAP_PLUG_IN], os.O_RDONLY)
+        try:
+            self.install("--user", cwd=self.scratch)
+            self.assertEqual(os.pread(loaded, len(DAMAGED) + 1, 0), DAMAGED,
+                             "the second install wrote into the CLAP plug-in a host has loaded")
+        finally:
+            os.close(loaded)
         for name in damaged:
             self.assertEqual(file_digest(placed[name]), file_digest(RELEASE.path(name)), f"{name} was not replaced")
         for path in left_over:
@@ -492,6 +532,7 @@ class UserInstall(InstallerCase):
             ("a file line with a . part", f"file {bin_dir}/./../../victim.txt"),
             ("a file line with a doubled slash", f"file {bin_dir}//vortelline"),
             ("a file line through a link out of the folders", f"file {bin_dir}/home-link/victim.txt"),
+            ("a file line naming another plug-in in the CLAP folder", f"file {os.path.join(self.home, OTHER_CLAP_PLUG_IN)}"),
             ("a folder line outside the folders", f"folder {empty_folder}"),
             ("a folder line climbing out with ..", f"folder {bin_dir}/../../Empty"),
             ("a relative file line", "file victim.txt"),

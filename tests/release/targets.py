@@ -1,7 +1,8 @@
 """The Linux targets a release is made for, as the release tests meet them:
 the names an artifact carries, where the VST3 bundle keeps the plug-in, the
-C library's loader, and how this machine runs the target's programs (QEMU's
-user-mode emulator, called by name, for a target that is not its own)."""
+C library's loader, the machine its ELF files name, and how this machine runs
+the target's programs (QEMU's user-mode emulator, called by name, for a
+target that is not its own)."""
 
 import os
 import platform
@@ -9,6 +10,9 @@ import re
 from dataclasses import dataclass
 
 PACKAGE_NAME = re.compile(r"vortelline_(\d+\.\d+\.\d+)-1_([a-z0-9]+)\.deb")
+# The e_machine values of the ELF standard.
+ELF_MACHINE_X86_64 = 62
+ELF_MACHINE_AARCH64 = 183
 
 
 @dataclass(frozen=True)
@@ -18,6 +22,7 @@ class Target:
     vst3_folder: str
     loader: str
     machine: str
+    elf_machine: int
     emulator: str
 
     def command(self, program, *arguments):
@@ -27,8 +32,9 @@ class Target:
 
 
 TARGETS = (
-    Target("amd64", "x64", "x86_64-linux", "ld-linux-x86-64.so.2", "x86_64", "qemu-x86_64-static"),
-    Target("arm64", "arm64", "aarch64-linux", "ld-linux-aarch64.so.1", "aarch64", "qemu-aarch64-static"),
+    Target("amd64", "x64", "x86_64-linux", "ld-linux-x86-64.so.2", "x86_64", ELF_MACHINE_X86_64, "qemu-x86_64-static"),
+    Target("arm64", "arm64", "aarch64-linux", "ld-linux-aarch64.so.1", "aarch64", ELF_MACHINE_AARCH64,
+           "qemu-aarch64-static"),
 )
 
 

@@ -4,12 +4,14 @@ prefix of the test's own, the way a user and a deployment tool would, and
 checks what they leave on the disk and in the registry:
 
 - the setup program's version resource and icon;
-- a silent installation: the bundle and the factory presets byte for byte
-  as built, the uninstaller and its icon, the entry in installed programs;
+- a silent installation: the bundle, the CLAP plug-in and the factory
+  presets byte for byte as built, the uninstaller and its icon, the entry in
+  installed programs;
 - that the installed bundle loads (Steinberg's validator and the host-level
   tests, built for Windows, run against it);
-- that with the plug-in loaded by a running program, neither the installer
-  nor the uninstaller changes anything, and both say so in their exit code;
+- that with the VST3 or the CLAP plug-in loaded by a running program,
+  neither the installer nor the uninstaller changes anything, and both say
+  so in their exit code;
 - a second installation over the first;
 - the silent uninstallation that installed programs starts: it keeps a
   user's own preset and removes everything else the installer made, but not
@@ -51,6 +53,7 @@ PICTURE_EDGE_ROW = 10
 LARGEST_PICTURE_DIFFERENCE = 12.0
 
 BUILT_BUNDLE = "processor/Vortelline_artefacts/Release/VST3/Vortelline.vst3"
+BUILT_CLAP_MODULE = "processor/Vortelline_artefacts/Release/CLAP/Vortelline.clap"
 BUILT_PRESETS = "presets/Qev/Vortelline"
 VALIDATOR = "bin/validator.exe"
 HOST_TESTS = "tests/vortelline_host_tests.exe"
@@ -58,6 +61,8 @@ HOST_TESTS = "tests/vortelline_host_tests.exe"
 PLUGIN_FOLDER = r"C:\Program Files\Common Files\VST3"
 BUNDLE = PLUGIN_FOLDER + r"\Vortelline.vst3"
 MODULE = BUNDLE + r"\Contents\x86_64-win\Vortelline.vst3"
+CLAP_FOLDER = r"C:\Program Files\Common Files\CLAP"
+CLAP_MODULE = CLAP_FOLDER + r"\Vortelline.clap"
 PRESET_ROOT = r"C:\ProgramData\VST3 Presets"
 PRESET_DIR = PRESET_ROOT + r"\Qev\Vortelline"
 INSTALL_DIR = r"C:\Program Files\Qev\Vortelline"
@@ -251,6 +256,9 @@ def compare_trees(failures, built, installed, what):
 
 def check_installed_files(failures, wine, build_dir):
     compare_trees(failures, os.path.join(build_dir, BUILT_BUNDLE), wine.host_path(BUNDLE), "the bundle")
+    clap = wine.host_path(CLAP_MODULE)
+    failures.check(os.path.isfile(clap) and read_bytes(clap) == read_bytes(os.path.join(build_dir, BUILT_CLAP_MODULE)),
+                   f"{CLAP_MODULE} is not the build's CLAP plug-in")
     compare_trees(failures, os.path.join(build_dir, BUILT_PRESETS), wine.host_path(PRESET_DIR),
                   "the factory presets")
     install_dir = wine.host_path(INSTALL_DIR)
@@ -259,10 +267,16 @@ def check_installed_files(failures, wine, build_dir):
                    f"{INSTALL_DIR} holds {sorted(present)}, not {sorted(INSTALL_DIR_FILES)}")
 
 
+def installed_files(wine):
+    """Each file the installation put in place, by its Windows path."""
+    files = {CLAP_MODULE} if os.path.isfile(wine.host_path(CLAP_MODULE)) else set()
+    for root in (BUNDLE, PRESET_DIR, INSTALL_DIR):
+        files |= {root + "\\" + name.replace(os.sep, "\\") for name in files_under(wine.host_path(root))}
+    return files
+
+
 def installed_bytes(wine):
-    return sum(os.path.getsize(os.path.join(root, name))
-               for root in (wine.host_path(BUNDLE), wine.host_path(PRESET_DIR), wine.host_path(INSTALL_DIR))
-               for name in files_under(root))
+    return sum(os.path.getsize(wine.host_path(path)) for path in installed_files(wine))
 
 
 def check_uninstall_key(failures, wine, version):
@@ -373,11 +387,9 @@ def installation_state(wine):
     """Each installed file's identity, size and change time: any write,
     replacement or removal changes it."""
     state = {}
-    for root in (BUNDLE, PRESET_DIR, INSTALL_DIR):
-        host_root = wine.host_path(root)
-        for name in files_under(host_root):
-            status = os.stat(os.path.join(host_root, name))
-            state[os.path.join(root, name)] = (status.st_ino, status.st_size, status.st_ctime_ns)
+    for path in installed_files(wine):
+        status = os.stat(wine.host_path(path))
+        state[path] = (status.st_ino, status.st_size, status.st_ctime_ns)
     return state
 
 
@@ -386,19 +398,22 @@ class HolderError(Exception):
 
 
 class ModuleHolder:
-    """A running program that has the installed module loaded."""
+    """A running program that has an installed module loaded."""
 
-    def __init__(self, wine, scratch):
+    def __init__(self, wine, scratch, module):
         self.wine = wine
-        self.loaded_file = os.path.join(scratch, "holder-loaded")
-        self.release_file = os.path.join(scratch, "holder-release")
+        self.module = module
+        # Each module's holder signals through files of its own.
+        name = module.rsplit("\\", 1)[1]
+        self.loaded_file = os.path.join(scratch, f"holder-loaded-{name}")
+        self.release_file = os.path.join(scratch, f"holder-release-{name}")
         self.program = os.path.join(scratch, "holder.exe")
         self.process = None
         script = os.path.join(scratch, "holder.nsi")
         with open(script, "w") as file:
             file.write(HOLDER_SCRIPT)
         try:
-            subprocess.run(["makensis", "-V2", f"-DOUT_FILE={self.program}", f"-DMODULE={MODULE}",
+            subprocess.run(["makensis", "-V2", f"-DOUT_FILE={self.program}", f"-DMODULE={module}",
                             f"-DLOADED_FILE={windows_path_of(self.loaded_file)}",
                             f"-DRELEASE_FILE={windows_path_of(self.release_file)}", script], check=True)
         except (OSError, subprocess.CalledProcessError) as error:
@@ -420,7 +435,7 @@ class ModuleHolder:
         if not os.path.exists(self.loaded_file):
             raise HolderError("the program that loads the module did not start")
         if read_bytes(self.loaded_file).strip() in (b"", b"0"):
-            raise HolderError(f"the program that loads the module could not load {MODULE}")
+            raise HolderError(f"the program that loads the module could not load {self.module}")
 
     def __exit__(self, *_):
         open(self.release_file, "w").close()
@@ -450,26 +465,32 @@ def uninstall_in_place(wine, scratch):
                           capture_output=True, timeout=WINE_STEP_TIMEOUT_SECONDS)
 
 
+# Each module a host may have loaded: either keeps both programs from
+# changing anything.
+MODULES_IN_USE = [("the VST3 module", MODULE), ("the CLAP module", CLAP_MODULE)]
+
+
 def check_module_in_use(failures, wine, setup_exe, scratch):
     """With the plug-in loaded, the installer and the uninstaller stop with
     their code before changing anything (silent mode answers Cancel)."""
     runs = [("the installer", lambda: install_without_waiting_for_others(wine, setup_exe)),
             ("the uninstaller", lambda: uninstall_in_place(wine, scratch))]
     results = []
-    try:
-        with ModuleHolder(wine, scratch):
-            for program, run in runs:
-                before = installation_state(wine)
-                exit_code = run().returncode
-                results.append((program, exit_code, before, installation_state(wine)))
-    except HolderError as error:
-        failures.check(False, str(error))
-    for program, exit_code, before, after in results:
+    for module_name, module in MODULES_IN_USE:
+        try:
+            with ModuleHolder(wine, scratch, module):
+                for program, run in runs:
+                    before = installation_state(wine)
+                    exit_code = run().returncode
+                    results.append((module_name, program, exit_code, before, installation_state(wine)))
+        except HolderError as error:
+            failures.check(False, str(error))
+    for module_name, program, exit_code, before, after in results:
         failures.check(exit_code == EXIT_MODULE_IN_USE,
-                       f"with the module in use, {program} exited with {exit_code}, not {EXIT_MODULE_IN_USE}")
+                       f"with {module_name} in use, {program} exited with {exit_code}, not {EXIT_MODULE_IN_USE}")
         changed = sorted(path for path in before.keys() | after.keys() if before.get(path) != after.get(path))
-        if failures.check(not changed, f"with the module in use, {program} changed {changed}"):
-            print(f"ok: with the module in use, {program} changes nothing", flush=True)
+        if failures.check(not changed, f"with {module_name} in use, {program} changed {changed}"):
+            print(f"ok: with {module_name} in use, {program} changes nothing", flush=True)
 
 
 def check_uninstall(failures, wine, snapshot_before, kept=frozenset()):
@@ -537,7 +558,7 @@ SHARED_FOLDER_CASES = [
 
 def check_shared_folders_left_as_found(failures, wine, setup_exe):
     for description, present_before in SHARED_FOLDER_CASES:
-        for folder in (PLUGIN_FOLDER, PRESET_ROOT):
+        for folder in (PLUGIN_FOLDER, CLAP_FOLDER, PRESET_ROOT):
             shutil.rmtree(wine.host_path(folder), ignore_errors=True)
             if present_before:
                 os.makedirs(wine.host_path(folder))
@@ -608,7 +629,7 @@ def main(arguments):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
     setup_exe, build_dir, screenshot_png = (os.path.abspath(argument) for argument in arguments)
-    for path in (setup_exe, os.path.join(build_dir, BUILT_BUNDLE), os.path.join(build_dir, BUILT_PRESETS)):
+    for path in (setup_exe, *(os.path.join(build_dir, built) for built in (BUILT_BUNDLE, BUILT_CLAP_MODULE, BUILT_PRESETS))):
         if not os.path.exists(path):
             print(f"windows_installer_test: {path} is missing")
             return 1
