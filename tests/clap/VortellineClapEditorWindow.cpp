@@ -12,7 +12,7 @@
 // Usage: vortelline-clap-editor-window CLAP CLOSE_REQUEST
 
 #include "ClapHostWindow.h"
-#include "ClapHostedPlugin.h"
+#include "ClapToolSession.h"
 
 #include <fstream>
 #include <iostream>
@@ -67,28 +67,25 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::string error;
-    const auto library = ClapLibrary::load (argv[1], error);
-    ClapHost host;
-    auto plugin = library != nullptr ? ClapHostedPlugin::create (*library, host, error) : nullptr;
+    const auto session = ClapToolSession::open (argv[1]);
 
-    if (plugin == nullptr)
-    {
-        std::cerr << "cannot create the plug-in: " << error << '\n';
+    if (session == nullptr)
         return 1;
-    }
 
-    const auto* gui = plugin->gui();
+    auto& plugin = session->plugin();
+
+    const auto* gui = plugin.gui();
     const auto* api = ClapHostWindow::api();
     uint32_t width = 0, height = 0;
 
-    if (gui == nullptr || ! gui->is_api_supported (&plugin->plugin(), api, false) || ! plugin->createGui (api, false)
-        || ! gui->get_size (&plugin->plugin(), &width, &height))
+    if (gui == nullptr || ! gui->is_api_supported (&plugin.plugin(), api, false) || ! plugin.createGui (api, false)
+        || ! gui->get_size (&plugin.plugin(), &width, &height))
     {
         std::cerr << "the plug-in offers no GUI to embed in a " << api << " window\n";
         return 1;
     }
 
+    std::string error;
     const auto window = ClapHostWindow::open ((int) width, (int) height, error);
     if (window == nullptr)
     {
@@ -97,23 +94,20 @@ int main (int argc, char** argv)
     }
 
     const auto parent = window->clapWindow();
-    if (! gui->set_parent (&plugin->plugin(), &parent) || ! gui->show (&plugin->plugin()))
+    if (! gui->set_parent (&plugin.plugin(), &parent) || ! gui->show (&plugin.plugin()))
     {
         std::cerr << "embedding the GUI in a window failed\n";
         return 1;
     }
 
-    const auto shown = showUntilClosed (*plugin, *window, argv[2]);
-    const auto hidden = gui->hide (&plugin->plugin());
-    plugin->destroyGui();
-    plugin.reset();
+    const auto shown = showUntilClosed (plugin, *window, argv[2]);
+    const auto hidden = gui->hide (&plugin.plugin());
+    plugin.destroyGui();
+    const auto withoutMisuses = session->closeWithoutMisuses();
     std::cout << "closed" << std::endl;
-
-    for (const auto& misuse : host.misuses())
-        std::cerr << "the plug-in broke a CLAP rule: " << misuse << '\n';
 
     if (! shown)
         std::cerr << "the GUI's window did not come on screen\n";
 
-    return shown && hidden && host.misuses().empty() ? 0 : 1;
+    return shown && hidden && withoutMisuses ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 //
 // Usage: vortelline-clap-play CLAP SAMPLE_RATE BLOCK_SIZE MAX_BLOCK_SIZE INPUT.raw OUTPUT.raw [PARAMETER=TEXT...]
 
-#include "ClapHostedPlugin.h"
+#include "ClapToolSession.h"
 
 #include <algorithm>
 #include <fstream>
@@ -116,18 +116,14 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::string error;
-    const auto library = ClapLibrary::load (argv[1], error);
-    ClapHost host;
-    auto plugin = library != nullptr ? ClapHostedPlugin::create (*library, host, error) : nullptr;
+    const auto session = ClapToolSession::open (argv[1]);
 
-    if (plugin == nullptr)
-    {
-        std::cerr << "cannot create the plug-in: " << error << '\n';
+    if (session == nullptr)
         return 1;
-    }
 
-    const auto settings = settingEvents (*plugin, argc - fixedArguments, argv + fixedArguments);
+    auto& plugin = session->plugin();
+
+    const auto settings = settingEvents (plugin, argc - fixedArguments, argv + fixedArguments);
     const auto input = readSamples (argv[5]);
     std::ofstream output (argv[6], std::ios::binary);
 
@@ -140,17 +136,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! plugin->startProcessing ((double) *sampleRate, smallestBlock, *maxBlockSize))
+    if (! plugin.startProcessing ((double) *sampleRate, smallestBlock, *maxBlockSize))
     {
         std::cerr << "the plug-in refused the processing setup\n";
         return 1;
     }
 
-    const auto played = play (*plugin, input, *blockSize, *settings, output);
-    plugin.reset();
+    const auto played = play (plugin, input, *blockSize, *settings, output);
+    const auto withoutMisuses = session->closeWithoutMisuses();
 
-    for (const auto& misuse : host.misuses())
-        std::cerr << "the plug-in broke a CLAP rule: " << misuse << '\n';
-
-    return played && host.misuses().empty() ? 0 : 1;
+    return played && withoutMisuses ? 0 : 1;
 }

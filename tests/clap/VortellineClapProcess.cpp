@@ -7,9 +7,8 @@
 //
 // Usage: vortelline-clap-process CLAP OUTPUT.raw [SAMPLE_RATE]
 
-#include "ClapHostedPlugin.h"
-#include "ProcessingSeries.h"
-#include "ProcessingTestSignal.h"
+#include "ClapToolSession.h"
+#include "ProcessingSeriesPlayer.h"
 
 #include <fstream>
 #include <iostream>
@@ -17,56 +16,33 @@
 namespace
 {
 constexpr uint32_t blockSize = ProcessingSeries::blockSize;
-constexpr int numChannels = ProcessingSeries::numChannels;
 // The tool plays whole blocks only, but announces that it may play less.
 constexpr uint32_t smallestBlock = 1;
 
 bool processAllSettings (ClapHostedPlugin& plugin, std::ofstream& output)
 {
-    ProcessingTestSignal signal;
-    ClapHostedPlugin::Channels input (numChannels, std::vector<float> (blockSize));
-    ClapHostedPlugin::Channels processed (numChannels, std::vector<float> (blockSize));
-    std::vector<float> interleaved ((size_t) numChannels * blockSize);
+    ClapEventList change;
 
-    for (const auto& setting : ProcessingSeries::settings)
+    const auto startSetting = [&plugin, &change] (const ProcessingSeries::Setting& setting)
     {
         const auto id = plugin.parameterId (setting.parameter);
         const auto plain = id ? plugin.textToValue (*id, setting.text) : std::nullopt;
 
         if (! plain)
-        {
-            std::cerr << "the plug-in does not take " << setting.parameter << " " << setting.text << '\n';
             return false;
-        }
 
-        ClapEventList change;
+        change = {};
         change.addParamValue (0, *id, *plain);
+        return true;
+    };
 
-        for (int block = 0; block < ProcessingSeries::blocksPerSetting; ++block)
-        {
-            for (uint32_t i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < numChannels; ++channel)
-                    input[(size_t) channel][i] = signal.next (channel);
+    const auto process = [&plugin, &change] (const auto& input, auto& processed, bool isFirstBlockOfSetting)
+    {
+        return plugin.process (input, processed, blockSize, isFirstBlockOfSetting ? change : ClapEventList {})
+            != CLAP_PROCESS_ERROR;
+    };
 
-            if (plugin.process (input, processed, blockSize, block == 0 ? change : ClapEventList {}) == CLAP_PROCESS_ERROR)
-            {
-                std::cerr << "processing failed\n";
-                return false;
-            }
-
-            for (uint32_t i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < numChannels; ++channel)
-                    interleaved[(size_t) (i * numChannels + channel)] = processed[(size_t) channel][i];
-
-            output.write (reinterpret_cast<const char*> (interleaved.data()),
-                          (std::streamsize) (interleaved.size() * sizeof (float)));
-        }
-    }
-
-    if (! output)
-        std::cerr << "writing failed\n";
-
-    return (bool) output;
+    return ProcessingSeries::play (output, startSetting, process);
 }
 } // namespace
 
@@ -81,16 +57,12 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::string error;
-    const auto library = ClapLibrary::load (argv[1], error);
-    ClapHost host;
-    auto plugin = library != nullptr ? ClapHostedPlugin::create (*library, host, error) : nullptr;
+    const auto session = ClapToolSession::open (argv[1]);
 
-    if (plugin == nullptr)
-    {
-        std::cerr << "cannot create the plug-in: " << error << '\n';
+    if (session == nullptr)
         return 1;
-    }
+
+    auto& plugin = session->plugin();
 
     std::ofstream output (argv[2], std::ios::binary);
     if (! output)
@@ -99,17 +71,14 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! plugin->startProcessing (*sampleRate, smallestBlock, blockSize))
+    if (! plugin.startProcessing (*sampleRate, smallestBlock, blockSize))
     {
         std::cerr << "the plug-in refused the processing setup\n";
         return 1;
     }
 
-    const auto processed = processAllSettings (*plugin, output);
-    plugin.reset();
+    const auto processed = processAllSettings (plugin, output);
+    const auto withoutMisuses = session->closeWithoutMisuses();
 
-    for (const auto& misuse : host.misuses())
-        std::cerr << "the plug-in broke a CLAP rule: " << misuse << '\n';
-
-    return processed && host.misuses().empty() ? 0 : 1;
+    return processed && withoutMisuses ? 0 : 1;
 }

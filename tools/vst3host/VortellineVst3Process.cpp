@@ -7,8 +7,7 @@
 //
 // Usage: vortelline-vst3-process BUNDLE OUTPUT.raw [SAMPLE_RATE]
 
-#include "ProcessingSeries.h"
-#include "ProcessingTestSignal.h"
+#include "ProcessingSeriesPlayer.h"
 #include "Vst3Plugin.h"
 
 #include <public.sdk/source/vst/utility/stringconvert.h>
@@ -23,7 +22,6 @@ using namespace Steinberg::Vst;
 namespace
 {
 constexpr int32 blockSize = ProcessingSeries::blockSize;
-constexpr int numChannels = ProcessingSeries::numChannels;
 
 std::optional<ParamID> parameterNamed (const Vst3Plugin& plugin, const std::string& name)
 {
@@ -44,10 +42,7 @@ bool apply (Vst3Plugin& plugin, const ProcessingSeries::Setting& setting)
 
     if (! id || ! StringConvert::convert (setting.text, text)
         || plugin.controller().getParamValueByString (*id, text, normalised) != kResultOk)
-    {
-        std::cerr << "the plug-in does not take " << setting.parameter << " " << setting.text << '\n';
         return false;
-    }
 
     plugin.controller().setParamNormalized (*id, normalised);
     return true;
@@ -55,41 +50,10 @@ bool apply (Vst3Plugin& plugin, const ProcessingSeries::Setting& setting)
 
 bool processAllSettings (Vst3Plugin& plugin, std::ofstream& output)
 {
-    ProcessingTestSignal signal;
-    Vst3Plugin::Channels input (numChannels, std::vector<float> (blockSize));
-    Vst3Plugin::Channels processed (numChannels, std::vector<float> (blockSize));
-    std::vector<float> interleaved ((size_t) (numChannels * blockSize));
-
-    for (const auto& setting : ProcessingSeries::settings)
-    {
-        if (! apply (plugin, setting))
-            return false;
-
-        for (int block = 0; block < ProcessingSeries::blocksPerSetting; ++block)
-        {
-            for (int32 i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < numChannels; ++channel)
-                    input[(size_t) channel][(size_t) i] = signal.next (channel);
-
-            if (plugin.processBlock (input, processed, blockSize) != kResultOk)
-            {
-                std::cerr << "processing failed\n";
-                return false;
-            }
-
-            for (int32 i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < numChannels; ++channel)
-                    interleaved[(size_t) (i * numChannels + channel)] = processed[(size_t) channel][(size_t) i];
-
-            output.write (reinterpret_cast<const char*> (interleaved.data()),
-                          (std::streamsize) (interleaved.size() * sizeof (float)));
-        }
-    }
-
-    if (! output)
-        std::cerr << "writing failed\n";
-
-    return (bool) output;
+    return ProcessingSeries::play (
+        output,
+        [&plugin] (const ProcessingSeries::Setting& setting) { return apply (plugin, setting); },
+        [&plugin] (auto& input, auto& processed, bool) { return plugin.processBlock (input, processed, blockSize) == kResultOk; });
 }
 } // namespace
 
