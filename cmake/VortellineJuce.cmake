@@ -87,6 +87,13 @@ vortelline_require_juce_patch(vst3-blocks-longer-than-announced.patch
     "Some hosts play blocks longer than the largest they announced"
     "every build of the plug-in needs")
 
+# A project or preset file may be damaged, or made to harm: the VST3 wrapper
+# reads nothing outside a saved state whose trailer sizes do not fit it.
+vortelline_require_juce_patch(vst3-state-trailer-sizes-checked.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "A size that does not fit the data"
+    "every build of the plug-in needs")
+
 # The LV2 plug-in (built on Linux) publishes its parameters as control ports.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     vortelline_require_juce_patch(lv2-parameters-as-control-ports.patch

@@ -236,6 +236,49 @@ TEST_F (Component, BareChunkWithoutTrailerIsRead)
     EXPECT_EQ (restored->controller().getParamNormalized (2548), 0.5);
 }
 
+// A project or preset file may be damaged, or made to harm: a trailer whose
+// size field does not fit the data is not read at all, and the settings
+// stay as they were.
+TEST_F (Component, TrailerSizeThatDoesNotFitTheDataLeavesTheSettingsAsTheyWere)
+{
+    constexpr size_t identifierLength = 15, sizeFieldLength = 8;
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    source->controller().setParamNormalized (colorId, 1.0);
+    source->controller().setParamNormalized (bypassId, 1.0);
+    const auto saved = source->saveComponentState();
+    ASSERT_EQ (trailerIdentifier (saved), "JUCEPrivateData");
+    const auto sizeFieldAt = saved.size() - identifierLength - sizeFieldLength;
+
+    const struct
+    {
+        const char* name;
+        uint64 privateSize;
+    } rows[] {
+        { "far beyond the data", 0x7fffffffffff0000ull },
+        { "the largest size", ~uint64 {} },
+        { "the whole data", (uint64) saved.size() },
+        { "one byte too many", (uint64) (sizeFieldAt - sizeFieldLength + 1) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto damaged = saved;
+        std::memcpy (damaged.data() + sizeFieldAt, &row.privateSize, sizeFieldLength);
+
+        auto restored = createPlugin();
+        ASSERT_NE (restored, nullptr);
+        restored->controller().setParamNormalized (2548, 0.5);
+        const auto before = restored->saveComponentState();
+
+        restored->loadComponentState (damaged);
+
+        EXPECT_EQ (restored->saveComponentState(), before);
+        EXPECT_EQ (restored->controller().getParamNormalized (bypassId), 0.0);
+    }
+}
+
 TEST_F (Component, BypassWithMonoInAndStereoOutPassesTheInputToTheFirstOutput)
 {
     constexpr int32 numSamples = 64;
