@@ -12,13 +12,30 @@ struct ClapMessageThread::Running
     juce::SharedResourcePointer<juce::detail::MessageThread> thread;
 };
 
-ClapMessageThread::ClapMessageThread() : running (std::make_unique<Running>()) {}
+ClapMessageThread::ClapMessageThread() : running (std::make_unique<Running>())
+{
+    hold();
+}
 #else
 struct ClapMessageThread::Running
 {
 };
 
-ClapMessageThread::ClapMessageThread() = default;
+ClapMessageThread::ClapMessageThread()
+{
+    hold();
+}
 #endif
 
 ClapMessageThread::~ClapMessageThread() = default;
+
+void ClapMessageThread::hold()
+{
+    if (! held.has_value() && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        held.emplace();
+}
+
+void ClapMessageThread::release() noexcept
+{
+    held.reset();
+}

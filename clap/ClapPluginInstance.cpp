@@ -64,6 +64,15 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t& hostToUse)
       },
       parameters (processor, host)
 {
+    messageThread.release();
+}
+
+// The editor goes first: with a host timer it gives the message thread back
+// to the framework's own, which is then held while the rest goes.
+ClapPluginInstance::~ClapPluginInstance()
+{
+    editorView.reset();
+    messageThread.hold();
 }
 
 ClapPluginInstance& ClapPluginInstance::from (const clap_plugin_t* p) noexcept

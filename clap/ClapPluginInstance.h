@@ -25,6 +25,8 @@ public:
     // deletes the instance.
     static const clap_plugin_t* create (const clap_host_t& host);
 
+    ~ClapPluginInstance();
+
 private:
     explicit ClapPluginInstance (const clap_host_t& host);
 
@@ -60,7 +62,7 @@ private:
     const clap_host_t& host;
     clap_plugin_t plugin;
     const juce::ScopedJuceInitialiser_GUI juceLibrary;
-    const ClapMessageThread messageThread;
+    ClapMessageThread messageThread;
     VortellineAudioProcessor processor;
     ClapParameters parameters;
     juce::MidiBuffer noMidi;
