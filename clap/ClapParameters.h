@@ -32,6 +32,10 @@ public:
     // Applies a parameter value event; any other event is left alone.
     void apply (const clap_event_header_t& event) noexcept;
 
+    // Asks the host to read every value again, after the plug-in set them
+    // itself (a restored state).
+    void askHostToRereadValues() const noexcept;
+
     // Hands the host the editor's changes since the last call, with the
     // gestures that framed them.
     void reportEditorChanges (const clap_output_events_t& out) noexcept;

@@ -225,8 +225,7 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
             processor.getBypassParameter()->setValueNotifyingHost (*contents->bypassed ? 1.0f : 0.0f);
     }
 
-    if (const auto* hostParams = static_cast<const clap_host_params_t*> (host.get_extension (&host, CLAP_EXT_PARAMS)))
-        hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
+    parameters.askHostToRereadValues();
 
     return true;
 }
