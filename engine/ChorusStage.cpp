@@ -79,11 +79,22 @@ void ChorusStage::processStereo (float* const* audio, float* const* line, const 
     StereoLanes::storePair (lastOutput, previousOutput);
 }
 
+// SSE2 has no floor: truncation rounds a negative position up, so where the
+// truncated value lies above the position, one less is its floor. Positions
+// stay well inside the int range, where the conversions are exact.
+__m128d ChorusStage::floorOf (__m128d position) noexcept
+{
+    const auto truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (position));
+    const auto roundedUp = _mm_cmpgt_pd (truncated, position);
+    return _mm_sub_pd (truncated, _mm_and_pd (roundedUp, _mm_set1_pd (1.0)));
+}
+
 __m128 ChorusStage::readInterpolatedStereo (float* const* line, __m128d delaySeconds, __m128 previousOutput) const noexcept
 {
     const auto position = _mm_sub_pd (_mm_set1_pd ((double) writeIndex), _mm_mul_pd (delaySeconds, _mm_set1_pd (sampleRate)));
-    const auto whole = _mm_cvttpd_epi32 (position);
-    const auto fraction = _mm_sub_pd (position, _mm_cvtepi32_pd (whole));
+    const auto floored = floorOf (position);
+    const auto whole = _mm_cvttpd_epi32 (floored);
+    const auto fraction = _mm_sub_pd (position, floored);
     const auto eta = _mm_div_pd (fraction, _mm_sub_pd (_mm_set1_pd (2.0), fraction));
 
     const auto leftIndex = wrapForward (_mm_cvtsi128_si32 (whole) + delayLength);
@@ -107,7 +118,7 @@ int ChorusStage::wrapForward (int index) const noexcept
 float ChorusStage::readInterpolated (const float* line, int channel, double delaySeconds) noexcept
 {
     const auto position = (double) writeIndex - delaySeconds * sampleRate;
-    const auto whole = (int) position;
+    const auto whole = (int) std::floor (position);
     const auto index = wrapForward (whole + delayLength);
     const auto fraction = position - (double) whole;
     const auto eta = fraction / (2.0 - fraction);

@@ -28,6 +28,7 @@ private:
    #if VORTELLINE_STEREO_LANES
     void processStereo (float* const* audio, float* const* line, const double* const* delays, int numSamples) noexcept;
     __m128 readInterpolatedStereo (float* const* line, __m128d delaySeconds, __m128 previousOutput) const noexcept;
+    static __m128d floorOf (__m128d position) noexcept;
    #endif
 
     float readInterpolated (const float* line, int channel, double delaySeconds) noexcept;

@@ -100,26 +100,26 @@ TEST (ChorusStage, HalfSampleDelayInterpolatesWithTheAllpass)
     first.block.setSample (0, 2, 3.0f);
     process (chorus, first);
 
-    // At w = 0 the pair is the sample just written and the oldest one in the
-    // line (silence): f = -0.5, eta = -0.2.
-    const float y0 = (float) (-0.2 * (double) (0.0f - 0.0f) + 2.0);
-    EXPECT_EQ (first.block.getSample (0, 0), y0);
-
-    // At w >= 1: n = w - 1, f = 0.5, eta = 1/3.
+    // Half a sample behind w reads the pair w - 1 and w with f = 0.5 and
+    // eta = 1/3, also at w = 0, where w - 1 is the line's last index (still
+    // silent here).
     const double third = 0.5 / 1.5;
+    const float y0 = (float) (third * (double) (2.0f - 0.0f) + 0.0);
     const float y1 = (float) (third * (double) (5.0f - y0) + 2.0);
     const float y2 = (float) (third * (double) (3.0f - y1) + 5.0);
+    EXPECT_EQ (first.block.getSample (0, 0), y0);
     EXPECT_EQ (first.block.getSample (0, 1), y1);
     EXPECT_EQ (first.block.getSample (0, 2), y2);
 }
 
-TEST (ChorusStage, HalfSampleDelayAtTheStartOfTheLineReadsTheOldestSample)
+TEST (ChorusStage, HalfSampleDelayAtTheStartOfTheLineReadsThePreviousInput)
 {
     ChorusStage chorus;
     chorus.prepare (sampleRate, blockSize);
     const auto length = chorus.getDelayLength();
 
     auto fill = rampRun (1, length, 0.0, 1.0f);
+    const auto previousInput = fill.block.getSample (0, length - 1);
     process (chorus, fill);
     ASSERT_EQ (chorus.getWriteIndex(), 0);
     const auto previousOutput = chorus.getLastOutput (0);
@@ -128,9 +128,43 @@ TEST (ChorusStage, HalfSampleDelayAtTheStartOfTheLineReadsTheOldestSample)
     next.block.setSample (0, 0, -4.0f);
     process (chorus, next);
 
-    const auto oldest = fill.block.getSample (0, 1);
-    const auto expected = (float) (-0.2 * (double) (oldest - previousOutput) + (double) -4.0f);
+    const double third = 0.5 / 1.5;
+    const auto expected = (float) (third * (double) (-4.0f - previousOutput) + (double) previousInput);
     EXPECT_EQ (next.block.getSample (0, 0), expected);
+}
+
+// The pair of samples read must move on by exactly one per sample, also while
+// the delay reaches back past the start of the line: the output of a steady
+// fractional delay may not depend on where the line wraps (a longer line
+// wraps later). Positions are computed from the write index, so they may
+// round differently in their last bits, but no more.
+TEST (ChorusStage, SteadyDelayGivesTheSameOutputWhereverTheLineWraps)
+{
+    constexpr int numSamples = 6000;
+
+    for (const auto delaySamples : { 0.25, 0.5, 1.75, 37.3, 2399.9 })
+    {
+        SCOPED_TRACE (delaySamples);
+        ChorusStage shortLine, longLine;
+        shortLine.prepare (sampleRate, blockSize);
+        longLine.prepare (sampleRate, 4 * numSamples);
+
+        auto a = rampRun (2, numSamples, delayOfSamples (delaySamples), 0.0f);
+        juce::Random random (5);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                a.block.setSample (channel, i, random.nextFloat() - 0.5f);
+        auto b = a;
+
+        process (shortLine, a);
+        process (longLine, b);
+        ASSERT_LT (shortLine.getWriteIndex(), numSamples) << "the short line wrapped";
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                ASSERT_NEAR (a.block.getSample (channel, i), b.block.getSample (channel, i), 1.0e-5f)
+                    << "channel " << channel << ", sample " << i;
+    }
 }
 
 TEST (ChorusStage, MonoBlockAdvancesTheIndexAndLeavesChannelOneAlone)

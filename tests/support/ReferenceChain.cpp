@@ -62,8 +62,8 @@ double ReferenceChain::Ramp::next()
     return current;
 }
 
-ReferenceChain::ReferenceChain (double rateHz, int maxBlockSize)
-    : sampleRate (rateHz)
+ReferenceChain::ReferenceChain (double rateHz, int maxBlockSize, ChorusReading reading)
+    : sampleRate (rateHz), chorusReading (reading)
 {
     rate.setTarget ((double) 0.09f);
     rate.reset ((int) std::floor (sampleRate * 0.02));
@@ -109,7 +109,8 @@ float ReferenceChain::chorusSample (float x, int channel, double delaySeconds)
 {
     auto& samples = line[channel];
     const auto p = (double) writeIndex - delaySeconds * sampleRate;
-    const auto n = (int) p;
+    const auto n = chorusReading == ChorusReading::floor ? (int) std::floor (p) : (int) p;
+    readBehindTheLine = p < 0.0;
     const auto index = (n + lineLength) % lineLength;
     samples[(size_t) writeIndex] = x;
     const auto f = p - (double) n;

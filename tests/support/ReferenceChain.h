@@ -11,7 +11,13 @@
 class ReferenceChain
 {
 public:
-    ReferenceChain (double sampleRate, int maxBlockSize);
+    // How the chorus takes the whole part of a read position that reaches
+    // back past the start of its line. Earlier releases truncated it toward
+    // zero, which read the wrong pair of samples there; the tests keep that
+    // reading to show that nothing else changed.
+    enum class ChorusReading { floor, truncatedTowardZero };
+
+    ReferenceChain (double sampleRate, int maxBlockSize, ChorusReading reading = ChorusReading::floor);
 
     void setRate (double hz) { rate.setTarget (hz); }
     void setPhaserDepth (double hz) { phaserDepth.setTarget (hz); }
@@ -20,6 +26,10 @@ public:
 
     // channels[c][i], processed in place; numChannels is 1 or 2.
     void process (std::vector<std::vector<float>>& channels, int numSamples);
+
+    // Whether the chorus read the last processed sample from a position
+    // before the start of its line, where the two readings differ.
+    bool lastReadReachedBehindTheLine() const { return readBehindTheLine; }
 
     // Steps left on each ramp, so a test can tell where its ramps end.
     struct RampsLeft { int rate, phaserDepth, chorusDepth; };
@@ -43,6 +53,8 @@ private:
     float chorusSample (float x, int channel, double delaySeconds);
 
     double sampleRate;
+    ChorusReading chorusReading;
+    bool readBehindTheLine = false;
     Ramp rate { true, 1.0, 1.0 };
     Ramp phaserDepth { false, 2000.0, 2000.0 };
     Ramp chorusDepth { false, (double) 0.005f, (double) 0.005f };
