@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -208,4 +210,130 @@ TEST (BlockPath, UnpreparedOrReleasedProcessorOutputsSilence)
     auto afterRelease = noise (2, blockSize, 14);
     process (processor, afterRelease);
     EXPECT_EQ (afterRelease.getMagnitude (0, blockSize), 0.0f);
+}
+
+namespace
+{
+struct ScheduledChange
+{
+    double atSeconds;
+    const char* id;
+    float value;
+};
+
+// Every parameter moves, several times, while the sweep runs fast.
+const ScheduledChange movingParameters[] {
+    { 0.00, "RT", 6.0f },   { 0.00, "CD", 0.03f }, { 0.00, "PD", 900.0f },
+    { 0.40, "CLR", 1.0f },  { 0.70, "CD", 0.04f }, { 0.90, "RT", 0.7f },
+    { 1.20, "PD", 2000.0f },{ 1.50, "CD", 0.012f },{ 1.80, "CLR", 0.0f },
+    { 2.10, "RT", 3.5f },   { 2.40, "PD", 250.0f },{ 2.60, "CD", 0.037f },
+};
+
+// Held from the start, set before the processor is prepared.
+const ScheduledChange stillParameters[] {
+    { 0.00, "RT", 1.3f }, { 0.00, "CD", 0.021f }, { 0.00, "PD", 1400.0f }, { 0.00, "CLR", 1.0f },
+};
+
+constexpr double renderSeconds = 3.0;
+
+// At most one sample in this many may differ, by at most one unit in the
+// last place of a full-scale sample; measured: at most 4 in 576,000 at
+// 96 kHz, by at most 3.6e-8, and none at most sizes.
+constexpr size_t samplesPerDifferenceAtMost = 50000;
+constexpr double largestLastBitDifference = 1.0 / (1 << 23);
+
+struct Differences
+{
+    size_t count = 0;
+    double largest = 0.0;
+};
+
+Differences lastBitDifferences (const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    Differences differences;
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (! juce::exactlyEqual (expected[i], actual[i]))
+        {
+            ++differences.count;
+            differences.largest = juce::jmax (differences.largest, (double) std::abs (expected[i] - actual[i]));
+        }
+
+    return differences;
+}
+
+// The output, channel after channel, of a processor prepared for blocks of
+// `announced` samples that plays noise in blocks of `played`, each change
+// applied before the first block that starts at or after its time.
+std::vector<float> renderNoise (double sampleRate, int announced, int played, const std::vector<ScheduledChange>& changes)
+{
+    VortellineAudioProcessor processor;
+    size_t nextChange = 0;
+    const auto applyChangesDue = [&] (int position)
+    {
+        for (; nextChange < changes.size() && changes[nextChange].atSeconds * sampleRate <= (double) position; ++nextChange)
+            setPlainValue (processor, changes[nextChange].id, changes[nextChange].value);
+    };
+
+    applyChangesDue (0);
+    processor.prepareToPlay (sampleRate, announced);
+
+    const auto total = (int) (renderSeconds * sampleRate);
+    auto signal = noise (2, total, 31);
+
+    for (int position = 0; position < total; position += played)
+    {
+        applyChangesDue (position);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, position, juce::jmin (played, total - position));
+        process (processor, block);
+    }
+
+    std::vector<float> output (signal.getReadPointer (0), signal.getReadPointer (0) + total);
+    output.insert (output.end(), signal.getReadPointer (1), signal.getReadPointer (1) + total);
+    return output;
+}
+} // namespace
+
+// The chorus line is as long as the announced block plus its longest delay,
+// so its write position wraps at another place for every announced size; what
+// comes out may not depend on it. The read position is computed from the write
+// position, so its last bits can round differently: that may change a rare
+// sample in its last bit, no more.
+TEST (BlockPath, OutputDoesNotDependOnTheBlockSizes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> announcedSizes;
+        bool playedAsAnnounced;
+        std::vector<ScheduledChange> changes;
+    };
+
+    constexpr int playedWhenMoving = 64;
+    const Case cases[] {
+        { "parameters moving, blocks of 64 played", { 64, 512, 4096, 8192 }, false,
+          { std::begin (movingParameters), std::end (movingParameters) } },
+        { "parameters still, blocks played as announced", { 1, 37, 512, 4096 }, true,
+          { std::begin (stillParameters), std::end (stillParameters) } },
+    };
+
+    for (const auto& c : cases)
+        for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+        {
+            const auto playedFor = [&] (int announced) { return c.playedAsAnnounced ? announced : playedWhenMoving; };
+            const auto first = c.announcedSizes.front();
+            const auto expected = renderNoise (sampleRate, first, playedFor (first), c.changes);
+
+            for (size_t k = 1; k < c.announcedSizes.size(); ++k)
+            {
+                const auto announced = c.announcedSizes[k];
+                SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (sampleRate) + " Hz, announced "
+                              + juce::String (announced) + " against " + juce::String (first));
+                const auto actual = renderNoise (sampleRate, announced, playedFor (announced), c.changes);
+
+                const auto differences = lastBitDifferences (expected, actual);
+                EXPECT_LE (differences.count * samplesPerDifferenceAtMost, expected.size());
+                EXPECT_LE (differences.largest, largestLastBitDifference);
+            }
+        }
 }

@@ -92,13 +92,26 @@ void noteRampEnds (Coverage& coverage, const ReferenceChain::RampsLeft& left, in
     coverage.chorusDepthRampEndedMidBlock |= endsInside (left.chorusDepth, 2 * numSamples);
 }
 
-Coverage runAndCompare (double sampleRate, int numChannels)
+// One block as the processor and the reference chain played it.
+struct PlayedBlock
+{
+    int position;
+    ReferenceChain::RampsLeft rampsLeftBefore;
+    const juce::AudioBuffer<float>& output;
+    const std::vector<std::vector<float>>& expected;
+    const ReferenceChain& reference;
+};
+
+// Plays the changes and the test signal through the processor and the
+// reference chain side by side and shows each block to `visit`, which
+// returns false to stop.
+template <typename Visitor>
+void playBesideTheReference (double sampleRate, int numChannels, ReferenceChain::ChorusReading reading, Visitor&& visit)
 {
     VortellineAudioProcessor processor;
     processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, maxBlockSize);
     processor.prepareToPlay (sampleRate, maxBlockSize);
-    ReferenceChain reference (sampleRate, maxBlockSize);
-    Coverage coverage;
+    ReferenceChain reference (sampleRate, maxBlockSize, reading);
 
     const auto totalSamples = (int) (secondsPerRun * sampleRate);
     size_t nextChange = 0;
@@ -119,27 +132,47 @@ Coverage runAndCompare (double sampleRate, int numChannels)
             for (int i = 0; i < numSamples; ++i)
                 block.setSample (channel, i, expected[(size_t) channel][(size_t) i] = inputSample (sampleRate, channel, position + i));
 
-        const auto writeIndexBefore = VortellineAudioProcessorProbe::chorus (processor).getWriteIndex();
-        const auto phaseBefore = VortellineAudioProcessorProbe::lfo (processor).getPhase();
-        noteRampEnds (coverage, reference.stepsLeftOnRamps(), numSamples);
-
+        const auto rampsLeftBefore = reference.stepsLeftOnRamps();
         juce::MidiBuffer midi;
         processor.processBlock (block, midi);
         reference.process (expected, numSamples);
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            for (int i = 0; i < numSamples; ++i)
-                if (! juce::exactlyEqual (block.getSample (channel, i), expected[(size_t) channel][(size_t) i]))
-                {
-                    ADD_FAILURE() << "block " << blockIndex << ", channel " << channel << ", sample " << i << ": "
-                                  << block.getSample (channel, i) << " instead of " << expected[(size_t) channel][(size_t) i];
-                    return coverage;
-                }
+        if (! visit (processor, PlayedBlock { position, rampsLeftBefore, block, expected, reference }))
+            return;
 
-        coverage.delayLineWrapped |= VortellineAudioProcessorProbe::chorus (processor).getWriteIndex() < writeIndexBefore;
-        coverage.oscillatorWrapped |= VortellineAudioProcessorProbe::lfo (processor).getPhase() < phaseBefore;
         position += numSamples;
     }
+}
+
+Coverage runAndCompare (double sampleRate, int numChannels)
+{
+    Coverage coverage;
+    int writeIndexBefore = 0;
+    double phaseBefore = 0.0;
+
+    playBesideTheReference (sampleRate, numChannels, ReferenceChain::ChorusReading::floor,
+                            [&] (VortellineAudioProcessor& processor, const PlayedBlock& played)
+    {
+        const auto numSamples = played.output.getNumSamples();
+        noteRampEnds (coverage, played.rampsLeftBefore, numSamples);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+                if (! juce::exactlyEqual (played.output.getSample (channel, i), played.expected[(size_t) channel][(size_t) i]))
+                {
+                    ADD_FAILURE() << "at sample " << played.position + i << ", channel " << channel << ": "
+                                  << played.output.getSample (channel, i) << " instead of " << played.expected[(size_t) channel][(size_t) i];
+                    return false;
+                }
+
+        const auto writeIndex = VortellineAudioProcessorProbe::chorus (processor).getWriteIndex();
+        const auto phase = VortellineAudioProcessorProbe::lfo (processor).getPhase();
+        coverage.delayLineWrapped |= writeIndex < writeIndexBefore;
+        coverage.oscillatorWrapped |= phase < phaseBefore;
+        writeIndexBefore = writeIndex;
+        phaseBefore = phase;
+        return true;
+    });
 
     return coverage;
 }
@@ -161,4 +194,113 @@ TEST (EndToEnd, BlockPathMatchesTheFormulasSampleForSample)
             EXPECT_TRUE (coverage.chorusDepthRampEndedMidBlock);
         }
     }
+}
+
+// Earlier releases read the wrong pair of samples where the chorus's read
+// position reached back past the start of its line. Everywhere else the
+// output must be what it was: it differs only while the read position lies
+// behind the line and while the interpolator settles after it.
+TEST (EndToEnd, OutputIsTheEarlierOneOutsideTheReadsBehindTheLine)
+{
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (juce::String (sampleRate) + " Hz");
+        constexpr int stereo = 2;
+        constexpr int noReadBehindYet = -1;
+        int lastReadBehind[stereo] { noReadBehindYet, noReadBehindYet };
+        // Measured: at most 33 samples, at 96 kHz.
+        constexpr int longestSettlingAfterAReadBehind = 64;
+        int longestSettling = 0;
+        bool readBehindTheLine = false;
+
+        playBesideTheReference (sampleRate, stereo, ReferenceChain::ChorusReading::truncatedTowardZero,
+                                [&] (VortellineAudioProcessor&, const PlayedBlock& played)
+        {
+            for (int channel = 0; channel < stereo; ++channel)
+            {
+                const auto& behind = played.reference.lastBlockReadBehindTheLine (channel);
+
+                for (int i = 0; i < played.output.getNumSamples(); ++i)
+                {
+                    const auto at = played.position + i;
+
+                    if (behind[(size_t) i])
+                    {
+                        lastReadBehind[channel] = at;
+                        readBehindTheLine = true;
+                        continue;
+                    }
+
+                    if (juce::exactlyEqual (played.output.getSample (channel, i), played.expected[(size_t) channel][(size_t) i]))
+                        continue;
+
+                    if (lastReadBehind[channel] == noReadBehindYet)
+                    {
+                        ADD_FAILURE() << "sample " << at << ", channel " << channel << " differs before any read behind the line";
+                        return false;
+                    }
+
+                    longestSettling = juce::jmax (longestSettling, at - lastReadBehind[channel]);
+                }
+            }
+
+            return true;
+        });
+
+        EXPECT_TRUE (readBehindTheLine);
+        EXPECT_LE (longestSettling, longestSettlingAfterAReadBehind);
+    }
+}
+
+// Where the read position wrapped, the interpolator answered with a burst:
+// bright material jumped in level for some twenty samples at each lap of the
+// chorus line. A steady 10 kHz sine at the default settings keeps its level
+// from one short window to the next through many laps.
+TEST (EndToEnd, BrightSineKeepsItsLevelThroughTheChorusLaps)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double frequency = 10000.0;
+    constexpr float amplitude = 0.5f;
+    constexpr int window = 20;
+    constexpr double seconds = 3.0;
+    // Measured: 0.012 (the bursts stepped by 0.21).
+    constexpr float largestStepBetweenWindows = 0.03f;
+    const auto lapLength = blockSize + juce::roundToInt (sampleRate * 0.05);
+
+    VortellineAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto total = (int) (seconds * sampleRate);
+    std::vector<float> peaks;
+    float windowPeak = 0.0f;
+
+    for (int position = 0; position < total; position += blockSize)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (channel, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * (position + i) / sampleRate));
+
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            windowPeak = juce::jmax (windowPeak, std::abs (block.getSample (0, i)), std::abs (block.getSample (1, i)));
+            if ((position + i + 1) % window == 0)
+            {
+                peaks.push_back (windowPeak);
+                windowPeak = 0.0f;
+            }
+        }
+    }
+
+    ASSERT_GT (total, 40 * lapLength) << "the run spans many laps";
+    float largestStep = 0.0f;
+    // The first laps fill the line; the level settles once it holds signal.
+    for (size_t k = (size_t) (2 * lapLength / window); k < peaks.size(); ++k)
+        largestStep = juce::jmax (largestStep, std::abs (peaks[k] - peaks[k - 1]));
+
+    EXPECT_LT (largestStep, largestStepBetweenWindows);
 }

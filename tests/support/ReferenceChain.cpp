@@ -110,7 +110,7 @@ float ReferenceChain::chorusSample (float x, int channel, double delaySeconds)
     auto& samples = line[channel];
     const auto p = (double) writeIndex - delaySeconds * sampleRate;
     const auto n = chorusReading == ChorusReading::floor ? (int) std::floor (p) : (int) p;
-    readBehindTheLine = p < 0.0;
+    readBehindTheLine[channel].push_back (p < 0.0);
     const auto index = (n + lineLength) % lineLength;
     samples[(size_t) writeIndex] = x;
     const auto f = p - (double) n;
@@ -156,6 +156,8 @@ void ReferenceChain::process (std::vector<std::vector<float>>& channels, int num
             channels[(size_t) c][i] = (phaserSample (channels[(size_t) c][i], c, sweep[c][i]) + dry[(size_t) c][i]) * 0.6f;
 
     dry = channels;
+    readBehindTheLine[0].clear();
+    readBehindTheLine[1].clear();
 
     for (size_t i = 0; i < n; ++i)
     {

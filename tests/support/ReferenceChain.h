@@ -27,9 +27,10 @@ public:
     // channels[c][i], processed in place; numChannels is 1 or 2.
     void process (std::vector<std::vector<float>>& channels, int numSamples);
 
-    // Whether the chorus read the last processed sample from a position
-    // before the start of its line, where the two readings differ.
-    bool lastReadReachedBehindTheLine() const { return readBehindTheLine; }
+    // For each sample of the last block processed, whether the chorus read
+    // channel c from a position before the start of its line, where the two
+    // readings differ.
+    const std::vector<bool>& lastBlockReadBehindTheLine (int channel) const { return readBehindTheLine[channel]; }
 
     // Steps left on each ramp, so a test can tell where its ramps end.
     struct RampsLeft { int rate, phaserDepth, chorusDepth; };
@@ -54,7 +55,7 @@ private:
 
     double sampleRate;
     ChorusReading chorusReading;
-    bool readBehindTheLine = false;
+    std::vector<bool> readBehindTheLine[2];
     Ramp rate { true, 1.0, 1.0 };
     Ramp phaserDepth { false, 2000.0, 2000.0 };
     Ramp chorusDepth { false, (double) 0.005f, (double) 0.005f };
