@@ -161,8 +161,6 @@ protected:
         const auto numChannels = (int) input.channels.size();
         const auto numFrames = (int) input.channels[0].size();
         const auto announced = preparedBlockSize > 0 ? preparedBlockSize : blockSize;
-        processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, announced);
-        processor.prepareToPlay (sampleRate, announced);
 
         for (auto* parameter : processor.getParameters())
         {
@@ -173,6 +171,9 @@ protected:
                 parameter->setValueNotifyingHost (text == "on" ? 1.0f : text == "off" ? 0.0f : parameter->getValueForText (text));
             }
         }
+
+        processor.setPlayConfigDetails (numChannels, numChannels, sampleRate, announced);
+        processor.prepareToPlay (sampleRate, announced);
 
         WavFile output = input;
         juce::MidiBuffer midi;

@@ -15,8 +15,9 @@
 
 TEST_F (RenderTool, OutputMatchesThePluginCodeRunInProcess)
 {
-    // maxBlockSize 0: none announced beyond the block size. The chorus line's
-    // length follows the announced size, so a larger one is a different run.
+    // maxBlockSize 0: none announced beyond the block size. The settings hold
+    // from the first sample, as they do for a processor set up before it is
+    // prepared.
     struct Case { int numChannels; int blockSize; int maxBlockSize; std::map<juce::String, juce::String> settings; };
     const Case cases[] {
         { 2, 256, 0, { { "Rate", "1.5" }, { "Phaser Depth", "800" }, { "Chorus Depth", "0.012" }, { "Color", "on" } } },
@@ -135,6 +136,34 @@ TEST_F (RenderTool, FactoryPresetRendersThroughItsPresetFile)
         EXPECT_EQ (viaPreset.channels, viaFile.channels);
         EXPECT_NE (viaPreset.channels, viaDefault.channels);
     }
+}
+
+// A project reopened in a DAW plays its settings from the first sample; the
+// tool's options, a factory preset and a saved state with the same values
+// sound exactly alike, none gliding from the defaults.
+TEST_F (RenderTool, OptionsPresetAndStateOfTheSameValuesRenderTheSameFile)
+{
+    ASSERT_TRUE (testSignal (2, 30000).write (path ("in.wav").toStdString()));
+    const auto& preset = *FactoryPresets::find ("Resonant Jet");
+    ASSERT_TRUE (preset.color);
+
+    const auto fromOptions = run ({ "--rate", juce::String (preset.rateHz), "--phaser-depth", juce::String (preset.phaserDepthHz),
+                                    "--chorus-depth", juce::String (preset.chorusDepthSeconds), "--color", "on",
+                                    "--save-state", path ("options.vstpreset"), path ("in.wav"), path ("options.wav") });
+    ASSERT_EQ (fromOptions.exitCode, 0) << fromOptions.err;
+    const auto fromPreset = run ({ "--preset", preset.name, "--save-state", path ("preset.vstpreset"), path ("in.wav"), path ("preset.wav") });
+    ASSERT_EQ (fromPreset.exitCode, 0) << fromPreset.err;
+    const auto fromState = run ({ "--state", path ("preset.vstpreset"), path ("in.wav"), path ("state.wav") });
+    ASSERT_EQ (fromState.exitCode, 0) << fromState.err;
+    const auto plain = run ({ path ("in.wav"), path ("plain.wav") });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+
+    EXPECT_EQ (slurp (juce::File (path ("options.vstpreset"))), slurp (juce::File (path ("preset.vstpreset"))))
+        << "the options set the preset's values";
+    const auto options = slurp (juce::File (path ("options.wav")));
+    EXPECT_EQ (options, slurp (juce::File (path ("preset.wav"))));
+    EXPECT_EQ (options, slurp (juce::File (path ("state.wav"))));
+    EXPECT_NE (options, slurp (juce::File (path ("plain.wav"))));
 }
 
 TEST_F (RenderTool, ListPresetsNamesAndDescribesEveryFactoryPreset)

@@ -193,9 +193,21 @@ bool HostedPlugin::prepare (int numChannels, double sampleRate, int blockSize, j
         return false;
     }
 
+    handOverParameterValues();
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
     return true;
+}
+
+// JUCE's VST3 hosting hands parameter values to the plug-in's controller on a
+// timer, or at once before it reads or writes a state, and to its processor
+// only with the first block. Handed over now, while the plug-in is stopped,
+// the values set before playback are taken up when the plug-in is prepared, as
+// a loaded state's are, instead of being glided to from the defaults.
+void HostedPlugin::handOverParameterValues()
+{
+    juce::MemoryBlock unused;
+    instance->getStateInformation (unused);
 }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& block)

@@ -21,6 +21,7 @@ public:
     bool loadState (const juce::File& preset, juce::String& error);
     bool saveState (StagedFile& preset, juce::String& error);
 
+    // Parameters set before this take effect from the first sample.
     bool prepare (int numChannels, double sampleRate, int blockSize, juce::String& error);
     void process (juce::AudioBuffer<float>& block);
     void release();
@@ -33,6 +34,7 @@ private:
     HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> loaded, juce::PluginDescription description, juce::File bundle);
 
     juce::AudioProcessorParameter* findParameter (const juce::String& name) const;
+    void handOverParameterValues();
     juce::String describeClasses() const;
 
     std::unique_ptr<juce::AudioPluginInstance> instance;

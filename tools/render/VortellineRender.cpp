@@ -239,15 +239,14 @@ bool setUp (HostedPlugin& plugin, const RenderSettings& settings, const InputAud
     if (state != juce::File() && ! plugin.loadState (state, error))
         return false;
 
-    if (! plugin.prepare (input.numChannels, input.sampleRate, settings.announcedBlockSize(), error))
-        return false;
-
+    // Set before the plug-in is prepared, the options hold from the first
+    // sample, as a loaded state does.
     for (const auto& [name, value] : settings.parameterValues)
         if (! plugin.setParameter (name, value, error))
             return false;
 
     plugin.setBypass (settings.bypass);
-    return true;
+    return plugin.prepare (input.numChannels, input.sampleRate, settings.announcedBlockSize(), error);
 }
 
 std::optional<InputAudio> openInput (const RenderSettings& settings, juce::String& error)
