@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 #include "Vst3ParameterChanges.h"
+#include "support/LastBitDifferences.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -261,6 +263,58 @@ TEST_F (CarelessHost, BlockLongerThanAnnouncedSoundsAsTheSameAudioPlayedInAnnoun
             }
 
             EXPECT_EQ (longBlocks->saveComponentState(), pieces->saveComponentState());
+        }
+}
+
+// The same host, had it announced the long blocks it plays, would hear the
+// same but for rare last-bit differences: where the chorus line wraps, which
+// follows the announced size, leaves no other trace in the sound. The
+// settings are set before playback, as a host restoring a project does (a
+// change during playback ramps in steps that follow the blocks played).
+TEST_F (CarelessHost, BlockLongerThanAnnouncedSoundsAsFromAHostThatAnnouncedIt)
+{
+    constexpr int numBlocks = 3;
+    const std::pair<ParamID, ParamValue> settings[] {
+        { rateId, 0.7 }, { phaserDepthId, 0.6 }, { chorusDepthId, 0.8 }, { colorId, 1.0 },
+    };
+
+    const auto playingWithTheSettings = [&] (int32 announcedBlockSize)
+    {
+        auto plugin = createPlugin();
+        if (plugin == nullptr)
+            return plugin;
+
+        for (const auto& [id, value] : settings)
+            plugin->controller().setParamNormalized (id, value);
+
+        EXPECT_TRUE (plugin->startProcessing (sampleRate, announcedBlockSize));
+        return plugin;
+    };
+
+    for (const int32 announced : { 64, 256, 512 })
+        for (const int32 played : { 1024, 4096 })
+        {
+            SCOPED_TRACE ("announced " + std::to_string (announced) + ", played " + std::to_string (played));
+            auto longBlocks = playingWithTheSettings (announced);
+            auto announcedLong = playingWithTheSettings (played);
+            ASSERT_NE (longBlocks, nullptr);
+            ASSERT_NE (announcedLong, nullptr);
+
+            LastBits::Differences differences;
+
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                auto input = testSignal (played, (uint32_t) block);
+                auto longOutput = silence (played), expected = silence (played);
+                ASSERT_EQ (longBlocks->processBlock (input, longOutput, played), kResultOk);
+                ASSERT_EQ (announcedLong->processBlock (input, expected, played), kResultOk);
+
+                EXPECT_NE (longOutput, input) << "block " << block;
+                LastBits::addDifferences (differences, expected, longOutput);
+            }
+
+            EXPECT_TRUE (differences.withinBounds())
+                << differences.count << " of " << differences.compared << " samples differ, by up to " << differences.largest;
         }
 }
 

@@ -1,4 +1,5 @@
 #include "processor/ParameterIds.h"
+#include "support/LastBitDifferences.h"
 #include "support/ParameterHelpers.h"
 #include "support/VortellineAudioProcessorProbe.h"
 
@@ -236,49 +237,23 @@ const ScheduledChange stillParameters[] {
 
 constexpr double renderSeconds = 3.0;
 
-// At most one sample in this many may differ, by at most one unit in the
-// last place of a full-scale sample; measured: at most 4 in 576,000 at
-// 96 kHz, by at most 3.6e-8, and none at most sizes.
-constexpr size_t samplesPerDifferenceAtMost = 50000;
-constexpr double largestLastBitDifference = 1.0 / (1 << 23);
-
-struct Differences
-{
-    size_t count = 0;
-    double largest = 0.0;
-};
-
-Differences lastBitDifferences (const std::vector<float>& expected, const std::vector<float>& actual)
-{
-    Differences differences;
-
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (! juce::exactlyEqual (expected[i], actual[i]))
-        {
-            ++differences.count;
-            differences.largest = juce::jmax (differences.largest, (double) std::abs (expected[i] - actual[i]));
-        }
-
-    return differences;
-}
-
 // The output, channel after channel, of a processor prepared for blocks of
 // `announced` samples that plays noise in blocks of `played`, each change
 // applied before the first block that starts at or after its time.
-std::vector<float> renderNoise (double sampleRate, int announced, int played, const std::vector<ScheduledChange>& changes)
+std::vector<float> renderNoise (double rate, int announced, int played, const std::vector<ScheduledChange>& changes)
 {
     VortellineAudioProcessor processor;
     size_t nextChange = 0;
     const auto applyChangesDue = [&] (int position)
     {
-        for (; nextChange < changes.size() && changes[nextChange].atSeconds * sampleRate <= (double) position; ++nextChange)
+        for (; nextChange < changes.size() && changes[nextChange].atSeconds * rate <= (double) position; ++nextChange)
             setPlainValue (processor, changes[nextChange].id, changes[nextChange].value);
     };
 
     applyChangesDue (0);
-    processor.prepareToPlay (sampleRate, announced);
+    processor.prepareToPlay (rate, announced);
 
-    const auto total = (int) (renderSeconds * sampleRate);
+    const auto total = (int) (renderSeconds * rate);
     auto signal = noise (2, total, 31);
 
     for (int position = 0; position < total; position += played)
@@ -294,11 +269,8 @@ std::vector<float> renderNoise (double sampleRate, int announced, int played, co
 }
 } // namespace
 
-// The chorus line is as long as the announced block plus its longest delay,
-// so its write position wraps at another place for every announced size; what
-// comes out may not depend on it. The read position is computed from the write
-// position, so its last bits can round differently: that may change a rare
-// sample in its last bit, no more.
+// Where the chorus line wraps follows the announced block size; what comes
+// out may not depend on it but for rare last-bit differences.
 TEST (BlockPath, OutputDoesNotDependOnTheBlockSizes)
 {
     struct Case
@@ -331,9 +303,9 @@ TEST (BlockPath, OutputDoesNotDependOnTheBlockSizes)
                               + juce::String (announced) + " against " + juce::String (first));
                 const auto actual = renderNoise (sampleRate, announced, playedFor (announced), c.changes);
 
-                const auto differences = lastBitDifferences (expected, actual);
-                EXPECT_LE (differences.count * samplesPerDifferenceAtMost, expected.size());
-                EXPECT_LE (differences.largest, largestLastBitDifference);
+                const auto differences = LastBits::between (expected, actual);
+                EXPECT_TRUE (differences.withinBounds())
+                    << differences.count << " of " << differences.compared << " samples differ, by up to " << differences.largest;
             }
         }
 }
