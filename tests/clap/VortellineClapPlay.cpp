@@ -2,9 +2,9 @@
 // blocks of a given size, the last one shorter where the input ends, and
 // writes what comes out the same way: for comparing the CLAP plug-in with
 // what vortelline-render makes of the same input through the VST3. The
-// settings are read with the plug-in's text_to_value() and sent as
-// parameter events at the start of the first block, after activation, as
-// the render tool sets them after it has prepared the plug-in.
+// settings are read with the plug-in's text_to_value() and flushed before
+// activation, as a host sets up a plug-in before playback: like the render
+// tool's, they hold from the first sample.
 //
 // Usage: vortelline-clap-play CLAP SAMPLE_RATE BLOCK_SIZE MAX_BLOCK_SIZE INPUT.raw OUTPUT.raw [PARAMETER=TEXT...]
 
@@ -68,8 +68,7 @@ std::vector<float> readSamples (const char* path)
     return samples;
 }
 
-bool play (ClapHostedPlugin& plugin, const std::vector<float>& interleaved, uint32_t blockSize, ClapEventList firstEvents,
-           std::ofstream& output)
+bool play (ClapHostedPlugin& plugin, const std::vector<float>& interleaved, uint32_t blockSize, std::ofstream& output)
 {
     const auto frames = interleaved.size() / numChannels;
     ClapHostedPlugin::Channels input (numChannels, std::vector<float> (blockSize));
@@ -84,13 +83,11 @@ bool play (ClapHostedPlugin& plugin, const std::vector<float>& interleaved, uint
             for (int channel = 0; channel < numChannels; ++channel)
                 input[(size_t) channel][i] = interleaved[(start + i) * numChannels + (size_t) channel];
 
-        if (plugin.process (input, processed, length, firstEvents) == CLAP_PROCESS_ERROR)
+        if (plugin.process (input, processed, length) == CLAP_PROCESS_ERROR)
         {
             std::cerr << "processing failed\n";
             return false;
         }
-
-        firstEvents.clear();
 
         for (uint32_t i = 0; i < length; ++i)
             for (int channel = 0; channel < numChannels; ++channel)
@@ -136,13 +133,15 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    plugin.flush (*settings);
+
     if (! plugin.startProcessing ((double) *sampleRate, smallestBlock, *maxBlockSize))
     {
         std::cerr << "the plug-in refused the processing setup\n";
         return 1;
     }
 
-    const auto played = play (plugin, input, *blockSize, *settings, output);
+    const auto played = play (plugin, input, *blockSize, output);
     const auto withoutMisuses = session->closeWithoutMisuses();
 
     return played && withoutMisuses ? 0 : 1;

@@ -2,9 +2,9 @@
 """The CLAP plug-in against the VST3 as a JUCE host plays it: a test signal,
 written as a float WAV file at several sample rates, is rendered through the
 VST3 by vortelline-render, and played through the CLAP plug-in by
-vortelline-clap-play in blocks of the same size, with the same settings sent
-as parameter events at the start of the first block after activation, which
-is when the render tool sets them. The two outputs must be the same bits.
+vortelline-clap-play in blocks of the same size, with the same settings
+flushed before activation: both hold them from the first sample. The two
+outputs must be the same bits.
 
 Usage: clap_render_test.py CLAP_PLAY CLAP RENDER_TOOL VST3_BUNDLE"""
 
