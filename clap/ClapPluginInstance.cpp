@@ -57,7 +57,7 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t& hostToUse)
           [] (const clap_plugin_t* p) { from (p).deactivate(); },
           [] (const clap_plugin_t*) { return true; },
           [] (const clap_plugin_t*) {},
-          [] (const clap_plugin_t* p) { from (p).processor.reset(); },
+          [] (const clap_plugin_t* p) { from (p).processor.resetProcessingState(); },
           [] (const clap_plugin_t* p, const clap_process_t* process) { return from (p).process (*process); },
           [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); },
           [] (const clap_plugin_t*) {},
