@@ -22,6 +22,14 @@ constexpr const char* mainPortName = "Main";
 // that is no state of this plug-in's and is not read to its end.
 constexpr size_t largestStateBytes = 1u << 20;
 constexpr size_t stateReadBytes = 4096;
+
+// A stream's count is of the bytes it moved, no more than it was handed; -1
+// is its error, and any other count outside that range is a broken stream,
+// whose buffer must not be read or trusted beyond what was asked.
+bool isCountOfBytesMoved (int64_t count, size_t asked) noexcept
+{
+    return count >= 0 && (uint64_t) count <= (uint64_t) asked;
+}
 } // namespace
 
 const clap_plugin_descriptor_t ClapPluginInstance::descriptor {
@@ -181,9 +189,10 @@ bool ClapPluginInstance::saveState (const clap_ostream_t& stream)
 
     while (written < chunk.getSize())
     {
-        const auto count = stream.write (&stream, bytes + written, chunk.getSize() - written);
+        const auto remaining = chunk.getSize() - written;
+        const auto count = stream.write (&stream, bytes + written, remaining);
 
-        if (count <= 0)
+        if (! isCountOfBytesMoved (count, remaining) || count == 0)
             return false;
 
         written += (size_t) count;
@@ -201,7 +210,7 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     {
         const auto count = stream.read (&stream, buffer, sizeof (buffer));
 
-        if (count < 0 || data.getSize() + (size_t) count > largestStateBytes)
+        if (! isCountOfBytesMoved (count, sizeof (buffer)) || data.getSize() + (size_t) count > largestStateBytes)
             return false;
 
         if (count == 0)
