@@ -242,12 +242,6 @@ void ClapParameters::apply (const clap_event_header_t& event) noexcept
             entry->applyPlain (change.value);
 }
 
-void ClapParameters::askHostToRereadValues() const noexcept
-{
-    if (const auto* extension = hostParams.load())
-        extension->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
-}
-
 void ClapParameters::reportEditorChanges (const clap_output_events_t& out) noexcept
 {
     for (auto& entry : entries)

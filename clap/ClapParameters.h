@@ -32,16 +32,12 @@ public:
     // Applies a parameter value event; any other event is left alone.
     void apply (const clap_event_header_t& event) noexcept;
 
-    // Asks the host to read every value again, after the plug-in set them
-    // itself (a restored state).
-    void askHostToRereadValues() const noexcept;
-
     // Hands the host the editor's changes since the last call, with the
     // gestures that framed them.
     void reportEditorChanges (const clap_output_events_t& out) noexcept;
 
-    // Changes that come from the plug-in itself (a restored state) are the
-    // host's to read again, not to record as the user's.
+    // Changes the host made itself (a state it restored) are not the user's
+    // to report back.
     class ScopedSilence
     {
     public:

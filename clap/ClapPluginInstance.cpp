@@ -224,6 +224,9 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     if (! contents.has_value())
         return false;
 
+    // The host that loads a state knows it is one: the values it restores
+    // are neither the user's changes to send back nor news to rescan, and
+    // hosts count either as a change to the project.
     {
         const ClapParameters::ScopedSilence restoring;
 
@@ -233,8 +236,6 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
         if (contents->bypassed.has_value())
             processor.getBypassParameter()->setValueNotifyingHost (*contents->bypassed ? 1.0f : 0.0f);
     }
-
-    parameters.askHostToRereadValues();
 
     return true;
 }

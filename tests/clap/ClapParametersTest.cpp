@@ -152,8 +152,8 @@ TEST_F (ClapParametersTest, HostValuesAreAppliedWithoutEcho)
     EXPECT_TRUE (recorder.collect (parameters).empty());
 }
 
-// A restored state sets every parameter; the host reads them again rather
-// than recording them as the user's changes.
+// A restored state sets every parameter: the host restored them, so none
+// is reported back as the user's change.
 TEST_F (ClapParametersTest, ChangesUnderASilenceAreNotReported)
 {
     {

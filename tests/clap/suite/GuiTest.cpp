@@ -194,6 +194,40 @@ TEST_F (ClapGuiOnScreen, OpensAgainAfterItWasClosed)
     }
 }
 
+// The knobs follow a state the host loads; what they show is the host's
+// already, not the user's change to send back.
+TEST_F (ClapGuiOnScreen, FollowsALoadByTheHostWithoutReportingAChange)
+{
+    constexpr uint32_t sampleRate = 48000, frames = 512;
+    const std::pair<const char*, const char*> settings[] {
+        { "Rate", "6" }, { "Phaser Depth", "300" }, { "Chorus Depth", "0.03" }, { "Color", "1" }, { "Bypass", "1" },
+    };
+
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    for (const auto& [name, text] : settings)
+        ASSERT_TRUE (source->setFromText (name, text)) << name;
+    const auto saved = source->saveState();
+    ASSERT_TRUE (saved);
+
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (plugin->gui(), nullptr);
+    ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
+    embedAndShow (*plugin);
+
+    ASSERT_TRUE (plugin->loadState (*saved));
+    runUntil (*plugin, *window, [] { return false; }, afterwards);
+    ASSERT_TRUE (plugin->startProcessing (sampleRate, frames, frames));
+    ClapHostedPlugin::Channels input (2, std::vector<float> (frames)), output = input;
+    plugin->process (input, output, frames);
+    EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in the first process call";
+    plugin->stopProcessing();
+    expectNoChangeReported (plugin->host());
+
+    destroyAndCheckGone (*plugin);
+}
+
 #if ! defined(_WIN32)
 // Kept apart from the suite above, so that the test command runs it in a
 // process of its own: a host offers timer-support or does not, the same

@@ -323,3 +323,39 @@ TEST_F (ClapState, AStreamThatMisreportsWhatItMovedIsRefused)
         EXPECT_FALSE (plugin->state()->save (&plugin->plugin(), &saving.output));
     }
 }
+
+// Hosts count a rescan, a dirty mark or a value sent back after their own
+// load as a change of the project, which then opens as modified.
+TEST_F (ClapState, ALoadByTheHostIsNoChangeToReport)
+{
+    constexpr uint32_t frames = 512;
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    apply (*source, farEndsBypassed);
+    const auto saved = source->saveState();
+    ASSERT_TRUE (saved);
+    const auto input = testSignal (frames);
+
+    for (const auto whilePlaying : { false, true })
+    {
+        SCOPED_TRACE (whilePlaying ? "loaded while playing" : "loaded before activation");
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        if (whilePlaying)
+            ASSERT_TRUE (plugin->startProcessing (sampleRate, smallestBlock, blockSize));
+
+        ASSERT_TRUE (plugin->loadState (*saved));
+        EXPECT_EQ (shownValuesOf (*plugin), shownValuesOf (*source));
+
+        if (! whilePlaying)
+            ASSERT_TRUE (plugin->startProcessing (sampleRate, smallestBlock, blockSize));
+
+        playInCalls (*plugin, input, { 0 });
+        EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in the first process call";
+        plugin->flush ({});
+        EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in a flush";
+        plugin->stopProcessing();
+        expectNoChangeReported (plugin->host());
+    }
+}
