@@ -325,7 +325,15 @@ const clap_plugin_gui_t ClapPluginInstance::guiExtension {
         return width != nullptr && height != nullptr && from (p).getEditorSize (*width, *height);
     },
     [] (const clap_plugin_t*) { return false; },
-    [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+    [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints)
+    {
+        // The pedal has one size, which the host's window keeps.
+        if (hints == nullptr)
+            return false;
+
+        *hints = {};
+        return true;
+    },
     [] (const clap_plugin_t*, uint32_t*, uint32_t*) { return false; },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {

@@ -87,6 +87,24 @@ TEST_F (ClapGui, OffersAnEmbeddedWindowOfThePlatformsWindowSystemOnly)
     }
 }
 
+// Hosts fit their window to the hints: the pedal has one size.
+TEST_F (ClapGui, HintsThatItsWindowCannotBeResized)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = plugin->gui();
+    ASSERT_NE (gui, nullptr);
+
+    clap_gui_resize_hints_t hints {};
+    hints.can_resize_horizontally = hints.can_resize_vertically = hints.preserve_aspect_ratio = true;
+    ASSERT_TRUE (gui->get_resize_hints (&plugin->plugin(), &hints));
+    EXPECT_FALSE (hints.can_resize_horizontally);
+    EXPECT_FALSE (hints.can_resize_vertically);
+    EXPECT_FALSE (hints.preserve_aspect_ratio);
+    EXPECT_FALSE (gui->can_resize (&plugin->plugin()));
+    EXPECT_FALSE (gui->get_resize_hints (&plugin->plugin(), nullptr));
+}
+
 class ClapGuiOnScreen : public ClapFixture
 {
 protected:
