@@ -217,6 +217,7 @@ TEST_F (ClapGuiOnScreen, OpensAgainAfterItWasClosed)
 TEST_F (ClapGuiOnScreen, FollowsALoadByTheHostWithoutReportingAChange)
 {
     constexpr uint32_t sampleRate = 48000, frames = 512;
+    constexpr size_t stereo = 2;
     const std::pair<const char*, const char*> settings[] {
         { "Rate", "6" }, { "Phaser Depth", "300" }, { "Chorus Depth", "0.03" }, { "Color", "1" }, { "Bypass", "1" },
     };
@@ -237,7 +238,7 @@ TEST_F (ClapGuiOnScreen, FollowsALoadByTheHostWithoutReportingAChange)
     ASSERT_TRUE (plugin->loadState (*saved));
     runUntil (*plugin, *window, [] { return false; }, afterwards);
     ASSERT_TRUE (plugin->startProcessing (sampleRate, frames, frames));
-    ClapHostedPlugin::Channels input (2, std::vector<float> (frames)), output = input;
+    ClapHostedPlugin::Channels input (stereo, std::vector<float> (frames)), output = input;
     plugin->process (input, output, frames);
     EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in the first process call";
     plugin->stopProcessing();
