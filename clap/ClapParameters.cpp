@@ -26,14 +26,15 @@ clap_id publishedId (const juce::AudioProcessorParameter& parameter, bool isBypa
 }
 } // namespace
 
-// One parameter, and what the editor did to it since the host last heard.
+// One parameter, whose changes in the editor go to the host.
 class ClapParameters::Entry final : private juce::AudioProcessorParameter::Listener
 {
 public:
-    Entry (juce::RangedAudioParameter& parameterToUse, bool isBypassToUse, const ClapParameters& ownerToUse)
+    Entry (juce::RangedAudioParameter& parameterToUse, bool isBypassToUse, size_t indexToUse, ClapParameters& ownerToUse)
         : parameter (parameterToUse),
           id (publishedId (parameterToUse, isBypassToUse)),
           isBypass (isBypassToUse),
+          index (indexToUse),
           owner (ownerToUse)
     {
         parameter.addListener (this);
@@ -54,7 +55,7 @@ public:
         return result;
     }
 
-    double plainValue() const noexcept { return (double) parameter.convertFrom0to1 (parameter.getValue()); }
+    float plainValue() const noexcept { return parameter.convertFrom0to1 (parameter.getValue()); }
 
     double plainDefault() const noexcept { return (double) parameter.convertFrom0to1 (parameter.getDefaultValue()); }
 
@@ -78,18 +79,6 @@ public:
         parameter.sendValueChangedMessageToListeners (normalised);
     }
 
-    void report (const clap_output_events_t& out) noexcept
-    {
-        if (gestureBegan.exchange (false))
-            pushGesture (out, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-
-        if (valueChanged.exchange (false))
-            pushValue (out);
-
-        if (gestureEnded.exchange (false))
-            pushGesture (out, CLAP_EVENT_PARAM_GESTURE_END);
-    }
-
     juce::RangedAudioParameter& parameter;
     const clap_id id;
     const bool isBypass;
@@ -97,69 +86,51 @@ public:
 private:
     void parameterValueChanged (int, float) override
     {
-        if (silenced)
-            return;
-
-        valueChanged = true;
-        owner.editorChanged();
+        if (! silenced)
+            owner.editorValueChanged (index, plainValue());
     }
 
     void parameterGestureChanged (int, bool gestureIsStarting) override
     {
-        if (silenced)
-            return;
-
-        (gestureIsStarting ? gestureBegan : gestureEnded) = true;
-        owner.editorChanged();
+        if (! silenced)
+            owner.editorGestureChanged (index, gestureIsStarting);
     }
 
-    static clap_event_header_t header (uint32_t size, uint16_t type) noexcept
-    {
-        clap_event_header_t result {};
-        result.size = size;
-        result.time = 0;
-        result.space_id = CLAP_CORE_EVENT_SPACE_ID;
-        result.type = type;
-        return result;
-    }
-
-    void pushValue (const clap_output_events_t& out) noexcept
-    {
-        clap_event_param_value_t event {};
-        event.header = header (sizeof (event), CLAP_EVENT_PARAM_VALUE);
-        event.param_id = id;
-        event.note_id = -1;
-        event.port_index = -1;
-        event.channel = -1;
-        event.key = -1;
-        event.value = plainValue();
-        out.try_push (&out, &event.header);
-    }
-
-    void pushGesture (const clap_output_events_t& out, uint16_t type) noexcept
-    {
-        clap_event_param_gesture_t event {};
-        event.header = header (sizeof (event), type);
-        event.param_id = id;
-        out.try_push (&out, &event.header);
-    }
-
-    const ClapParameters& owner;
-    std::atomic<bool> gestureBegan { false }, valueChanged { false }, gestureEnded { false };
+    const size_t index;
+    ClapParameters& owner;
 };
 
 ClapParameters::ScopedSilence::ScopedSilence() : wasSilent (silenced) { silenced = true; }
 ClapParameters::ScopedSilence::~ScopedSilence() { silenced = wasSilent; }
 
-ClapParameters::ClapParameters (juce::AudioProcessor& processor, const clap_host_t& hostToUse) : host (hostToUse)
+ClapParameters::ClapParameters (juce::AudioProcessor& processor, const clap_host_t& hostToUse)
+    : host (hostToUse), entries (entriesFor (processor, *this)), editorEvents (idsOf (entries))
 {
+}
+
+ClapParameters::Entries ClapParameters::entriesFor (juce::AudioProcessor& processor, ClapParameters& owner)
+{
+    Entries entries;
+
     for (auto* parameter : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            entries.push_back (std::make_unique<Entry> (*ranged, false, *this));
+            entries.push_back (std::make_unique<Entry> (*ranged, false, entries.size(), owner));
 
     if (auto* bypass = processor.getBypassParameter())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (bypass))
-            entries.push_back (std::make_unique<Entry> (*ranged, true, *this));
+            entries.push_back (std::make_unique<Entry> (*ranged, true, entries.size(), owner));
+
+    return entries;
+}
+
+std::vector<clap_id> ClapParameters::idsOf (const Entries& entries)
+{
+    std::vector<clap_id> ids;
+
+    for (const auto& entry : entries)
+        ids.push_back (entry->id);
+
+    return ids;
 }
 
 ClapParameters::~ClapParameters() = default;
@@ -198,7 +169,7 @@ bool ClapParameters::getValue (clap_id id, double& value) const
     if (entry == nullptr)
         return false;
 
-    value = entry->plainValue();
+    value = (double) entry->plainValue();
     return true;
 }
 
@@ -242,16 +213,9 @@ void ClapParameters::apply (const clap_event_header_t& event) noexcept
             entry->applyPlain (change.value);
 }
 
-void ClapParameters::askHostToRereadValues() const noexcept
-{
-    if (const auto* extension = hostParams.load())
-        extension->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
-}
-
 void ClapParameters::reportEditorChanges (const clap_output_events_t& out) noexcept
 {
-    for (auto& entry : entries)
-        entry->report (out);
+    editorEvents.sendTo (out);
 }
 
 const ClapParameters::Entry* ClapParameters::find (clap_id id) const noexcept
@@ -263,9 +227,25 @@ const ClapParameters::Entry* ClapParameters::find (clap_id id) const noexcept
     return nullptr;
 }
 
+void ClapParameters::editorValueChanged (size_t index, float plainValue) noexcept
+{
+    editorEvents.valueChanged (index, plainValue);
+    askForFlush();
+}
+
+void ClapParameters::editorGestureChanged (size_t index, bool isStarting) noexcept
+{
+    if (isStarting)
+        editorEvents.gestureBegan (index);
+    else
+        editorEvents.gestureEnded (index);
+
+    askForFlush();
+}
+
 // The host collects the changes at its next process call, or, stopped,
 // through a flush it is asked for here.
-void ClapParameters::editorChanged() const noexcept
+void ClapParameters::askForFlush() const noexcept
 {
     if (const auto* extension = hostParams.load())
         extension->request_flush (&host);

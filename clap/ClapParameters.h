@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClapEditorEvents.h"
+
 #include <clap/events.h>
 #include <clap/ext/params.h>
 #include <clap/host.h>
@@ -32,16 +34,12 @@ public:
     // Applies a parameter value event; any other event is left alone.
     void apply (const clap_event_header_t& event) noexcept;
 
-    // Asks the host to read every value again, after the plug-in set them
-    // itself (a restored state).
-    void askHostToRereadValues() const noexcept;
-
     // Hands the host the editor's changes since the last call, with the
-    // gestures that framed them.
+    // gestures that framed them, in the order they were made.
     void reportEditorChanges (const clap_output_events_t& out) noexcept;
 
-    // Changes that come from the plug-in itself (a restored state) are the
-    // host's to read again, not to record as the user's.
+    // Changes the host made itself (a state it restored) are not the user's
+    // to report back.
     class ScopedSilence
     {
     public:
@@ -57,10 +55,17 @@ public:
 private:
     class Entry;
 
+    using Entries = std::vector<std::unique_ptr<Entry>>;
+
+    static Entries entriesFor (juce::AudioProcessor& processor, ClapParameters& owner);
+    static std::vector<clap_id> idsOf (const Entries& entries);
     const Entry* find (clap_id id) const noexcept;
-    void editorChanged() const noexcept;
+    void editorValueChanged (size_t index, float plainValue) noexcept;
+    void editorGestureChanged (size_t index, bool isStarting) noexcept;
+    void askForFlush() const noexcept;
 
     const clap_host_t& host;
     std::atomic<const clap_host_params_t*> hostParams { nullptr };
-    std::vector<std::unique_ptr<Entry>> entries;
+    const Entries entries;
+    ClapEditorEvents editorEvents;
 };

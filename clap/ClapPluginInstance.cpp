@@ -22,6 +22,14 @@ constexpr const char* mainPortName = "Main";
 // that is no state of this plug-in's and is not read to its end.
 constexpr size_t largestStateBytes = 1u << 20;
 constexpr size_t stateReadBytes = 4096;
+
+// A stream's count is of the bytes it moved, no more than it was handed; -1
+// is its error, and any other count outside that range is a broken stream,
+// whose buffer must not be read or trusted beyond what was asked.
+bool isCountOfBytesMoved (int64_t count, size_t asked) noexcept
+{
+    return count >= 0 && (uint64_t) count <= (uint64_t) asked;
+}
 } // namespace
 
 const clap_plugin_descriptor_t ClapPluginInstance::descriptor {
@@ -57,7 +65,7 @@ ClapPluginInstance::ClapPluginInstance (const clap_host_t& hostToUse)
           [] (const clap_plugin_t* p) { from (p).deactivate(); },
           [] (const clap_plugin_t*) { return true; },
           [] (const clap_plugin_t*) {},
-          [] (const clap_plugin_t* p) { from (p).processor.reset(); },
+          [] (const clap_plugin_t* p) { from (p).processor.resetProcessingState(); },
           [] (const clap_plugin_t* p, const clap_process_t* process) { return from (p).process (*process); },
           [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); },
           [] (const clap_plugin_t*) {},
@@ -181,9 +189,10 @@ bool ClapPluginInstance::saveState (const clap_ostream_t& stream)
 
     while (written < chunk.getSize())
     {
-        const auto count = stream.write (&stream, bytes + written, chunk.getSize() - written);
+        const auto remaining = chunk.getSize() - written;
+        const auto count = stream.write (&stream, bytes + written, remaining);
 
-        if (count <= 0)
+        if (! isCountOfBytesMoved (count, remaining) || count == 0)
             return false;
 
         written += (size_t) count;
@@ -201,7 +210,7 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     {
         const auto count = stream.read (&stream, buffer, sizeof (buffer));
 
-        if (count < 0 || data.getSize() + (size_t) count > largestStateBytes)
+        if (! isCountOfBytesMoved (count, sizeof (buffer)) || data.getSize() + (size_t) count > largestStateBytes)
             return false;
 
         if (count == 0)
@@ -215,6 +224,9 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     if (! contents.has_value())
         return false;
 
+    // The host that loads a state knows it is one: the values it restores
+    // are neither the user's changes to send back nor news to rescan, and
+    // hosts count either as a change to the project.
     {
         const ClapParameters::ScopedSilence restoring;
 
@@ -224,8 +236,6 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
         if (contents->bypassed.has_value())
             processor.getBypassParameter()->setValueNotifyingHost (*contents->bypassed ? 1.0f : 0.0f);
     }
-
-    parameters.askHostToRereadValues();
 
     return true;
 }
@@ -315,7 +325,15 @@ const clap_plugin_gui_t ClapPluginInstance::guiExtension {
         return width != nullptr && height != nullptr && from (p).getEditorSize (*width, *height);
     },
     [] (const clap_plugin_t*) { return false; },
-    [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+    [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints)
+    {
+        // The pedal has one size, which the host's window keeps.
+        if (hints == nullptr)
+            return false;
+
+        *hints = {};
+        return true;
+    },
     [] (const clap_plugin_t*, uint32_t*, uint32_t*) { return false; },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {

@@ -1,6 +1,8 @@
 #include "ChorusStage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void ChorusStage::prepare (double newSampleRate, int samplesPerBlock)
 {
@@ -20,6 +22,13 @@ void ChorusStage::release()
 {
     delayBuffer.setSize (0, 0);
     delayLength = 0;
+}
+
+void ChorusStage::clearState() noexcept
+{
+    delayBuffer.clear();
+    writeIndex = 0;
+    std::fill (std::begin (lastOutput), std::end (lastOutput), 0.0f);
 }
 
 void ChorusStage::process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation) noexcept

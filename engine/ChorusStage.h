@@ -12,6 +12,10 @@ public:
     void prepare (double newSampleRate, int samplesPerBlock);
     void release();
 
+    // Silences the line and the interpolator and writes from the line's
+    // start again, as in a stage never run; the line keeps its length.
+    void clearState() noexcept;
+
     // modulation[c][i] is the delay in seconds for block channel c and
     // sample i, between 0 and the longest delay the line is sized for.
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation) noexcept;

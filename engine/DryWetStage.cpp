@@ -11,6 +11,11 @@ void DryWetStage::prepare (int samplesPerBlock)
     dryBuffer.clear();
 }
 
+void DryWetStage::clearDry() noexcept
+{
+    dryBuffer.clear();
+}
+
 void DryWetStage::captureDry (const juce::AudioBuffer<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();

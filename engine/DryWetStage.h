@@ -11,6 +11,9 @@ public:
 
     void prepare (int samplesPerBlock);
 
+    // Forgets the input kept last, as prepare leaves the stage.
+    void clearDry() noexcept;
+
     void captureDry (const juce::AudioBuffer<float>& block) noexcept;
     void mixBack (juce::AudioBuffer<float>& block) noexcept;
 

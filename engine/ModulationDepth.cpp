@@ -14,6 +14,12 @@ void ModulationDepth::prepare (double sampleRate) noexcept
     chorusDepth.reset ((int) std::floor (sampleRate * chorusRampSeconds));
 }
 
+void ModulationDepth::skipToTargets() noexcept
+{
+    phaserDepth.setCurrentAndTargetValue (phaserDepth.getTargetValue());
+    chorusDepth.setCurrentAndTargetValue (chorusDepth.getTargetValue());
+}
+
 void ModulationDepth::shape (juce::AudioBuffer<double>& modulation, int numSamples, std::string_view stageKey) noexcept
 {
     auto* const depth = stageKey == phaserKey ? &phaserDepth : stageKey == chorusKey ? &chorusDepth : nullptr;

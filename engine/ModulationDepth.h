@@ -16,6 +16,9 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
+    // Ends any glide: both depths stand at their targets.
+    void skipToTargets() noexcept;
+
     // Maps channels 0 and 1 of the buffer to [0, 1] and scales them by the
     // depth that the key names. One smoother serves both channels, so a ramp
     // moves 2 * numSamples steps per call.

@@ -51,6 +51,12 @@ void PhaserStage::prepare (double sampleRate)
     findSharedCoefficients();
 }
 
+void PhaserStage::clearState() noexcept
+{
+    for (int channel = 0; channel < maxChannels; ++channel)
+        forgetChannelState (channel);
+}
+
 double PhaserStage::warpedAngleFor (double modulationHz, double baseFrequency, double sectionInverseSampleRate) noexcept
 {
     const auto warped = ((modulationHz + baseFrequency) * piAsFloat) * sectionInverseSampleRate;

@@ -17,6 +17,10 @@ public:
 
     void prepare (double sampleRate);
 
+    // Silences every section and the feedback path, as in a stage never
+    // run; the sample rate and the Color switch stay.
+    void clearState() noexcept;
+
     // modulation[c][i] is the upward sweep of every section's break
     // frequency, in Hz, for block channel c and sample i.
     void process (juce::AudioBuffer<float>& block, juce::AudioBuffer<double>& modulation, int numSamples) noexcept;

@@ -13,6 +13,13 @@ void TriangleLfo::prepare (double sampleRate) noexcept
     inverseSampleRate = 1.0 / sampleRate;
 }
 
+void TriangleLfo::restart() noexcept
+{
+    rate.setCurrentAndTargetValue (rate.getTargetValue());
+    phase = 0.0;
+    phaseIncrement = 0.0;
+}
+
 namespace
 {
 // Below these magnitudes a conversion to an integer and back is exact, so it

@@ -13,6 +13,10 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
+    // Back to the first step of the cycle, the rate at its target, as the
+    // oscillator starts when first prepared.
+    void restart() noexcept;
+
     // Writes samples 0..numSamples-1 of channels 0 and 1 and advances the
     // oscillator by numSamples steps.
     void generate (juce::AudioBuffer<double>& output, int numSamples) noexcept;

@@ -165,6 +165,17 @@ void VortellineAudioProcessor::releaseResources()
     chorus.release();
 }
 
+void VortellineAudioProcessor::resetProcessingState() noexcept
+{
+    takeUpSmootherTargets();
+    lfo.restart();
+    depth.skipToTargets();
+    phaserDryWet.clearDry();
+    chorusDryWet.clearDry();
+    phaser.clearState();
+    chorus.clearState();
+}
+
 void VortellineAudioProcessor::silenceOutputsWithoutInput (juce::AudioBuffer<float>& block) const noexcept
 {
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)

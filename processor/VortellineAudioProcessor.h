@@ -25,6 +25,15 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
+    // Brings the engine back to where it starts after a first prepare for
+    // the same setup, with the current settings: filters, delay line and
+    // kept input silent, the oscillator at the start of its cycle, the
+    // smoothers at their targets. For a host's reset on the audio thread; it
+    // allocates nothing. The framework's reset() stays as it is, since the
+    // VST3 calls it whenever processing stops, where the engine has always
+    // carried on from where it was.
+    void resetProcessingState() noexcept;
+
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 

@@ -26,7 +26,8 @@ TEST_PACKAGES=(
     # The application on a JACK server of the test's own (jackd's dummy
     # driver), with jack_lsp to see its connections.
     jackd2
-    # A CLAP host of another maker's: Qtractor's plug-in scanner.
+    # A CLAP host of another maker's: Qtractor's plug-in scanner, and
+    # Qtractor opening a session on jackd's dummy driver (above).
     qtractor
 )
 

@@ -13,6 +13,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
+constexpr int roundsBetweenResets = 11;
 
 void moveParameterAtRandom (VortellineAudioProcessor& processor, juce::Random& random)
 {
@@ -24,7 +25,7 @@ void moveParameterAtRandom (VortellineAudioProcessor& processor, juce::Random& r
 }
 } // namespace
 
-TEST (RealtimeSafety, ProcessBlockNeverAllocates)
+TEST (RealtimeSafety, ProcessingAndResettingNeverAllocate)
 {
     if (! AllocationCounter::countsAnything())
         GTEST_SKIP() << "allocations cannot be counted under this sanitizer";
@@ -46,6 +47,10 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, numSamples);
 
         const AllocationCounter counter;
+
+        if (round % roundsBetweenResets == 0)
+            processor.resetProcessingState();
+
         processor.processBlock (view, midi);
         allocations += counter.count();
     }

@@ -107,6 +107,11 @@ void ClapHostedPlugin::stopProcessing()
     active = false;
 }
 
+void ClapHostedPlugin::reset()
+{
+    audioThread.run ([this] { instance->reset (instance); });
+}
+
 clap_process_status ClapHostedPlugin::runProcess (const clap_audio_buffer_t& input, clap_audio_buffer_t& output,
                                                   uint32_t frames, const ClapEventList& events)
 {

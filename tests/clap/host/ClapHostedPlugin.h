@@ -51,6 +51,10 @@ public:
     // stop_processing() and deactivate(), as far as started.
     void stopProcessing();
 
+    // reset(), on the audio thread, as a host does on a jump of its
+    // transport, a loop's restart or before a bounce.
+    void reset();
+
     using Channels = std::vector<std::vector<float>>;
 
     // One process call on the single input and output port, frames from

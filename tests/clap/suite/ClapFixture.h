@@ -40,6 +40,16 @@ protected:
         return createPlugin (ClapHost::Options {});
     }
 
+    // A state the host loads is the host's already: the plug-in marks
+    // nothing dirty, asks for no rescan and for no flush of changes.
+    static void expectNoChangeReported (const ClapHost& host)
+    {
+        const auto asked = host.requests();
+        EXPECT_EQ (asked.dirtyMarks, 0) << "mark_dirty() calls";
+        EXPECT_EQ (asked.parameterRescans, std::vector<clap_param_rescan_flags>()) << "rescan() calls";
+        EXPECT_EQ (asked.flushRequests, 0) << "request_flush() calls";
+    }
+
     // An instance of the built VST3, for what the CLAP plug-in must match.
     static std::unique_ptr<Vst3Plugin> createVst3Plugin()
     {

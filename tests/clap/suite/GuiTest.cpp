@@ -87,6 +87,24 @@ TEST_F (ClapGui, OffersAnEmbeddedWindowOfThePlatformsWindowSystemOnly)
     }
 }
 
+// Hosts fit their window to the hints: the pedal has one size.
+TEST_F (ClapGui, HintsThatItsWindowCannotBeResized)
+{
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = plugin->gui();
+    ASSERT_NE (gui, nullptr);
+
+    clap_gui_resize_hints_t hints {};
+    hints.can_resize_horizontally = hints.can_resize_vertically = hints.preserve_aspect_ratio = true;
+    ASSERT_TRUE (gui->get_resize_hints (&plugin->plugin(), &hints));
+    EXPECT_FALSE (hints.can_resize_horizontally);
+    EXPECT_FALSE (hints.can_resize_vertically);
+    EXPECT_FALSE (hints.preserve_aspect_ratio);
+    EXPECT_FALSE (gui->can_resize (&plugin->plugin()));
+    EXPECT_FALSE (gui->get_resize_hints (&plugin->plugin(), nullptr));
+}
+
 class ClapGuiOnScreen : public ClapFixture
 {
 protected:
@@ -192,6 +210,41 @@ TEST_F (ClapGuiOnScreen, OpensAgainAfterItWasClosed)
         embedAndShow (*plugin);
         destroyAndCheckGone (*plugin);
     }
+}
+
+// The knobs follow a state the host loads; what they show is the host's
+// already, not the user's change to send back.
+TEST_F (ClapGuiOnScreen, FollowsALoadByTheHostWithoutReportingAChange)
+{
+    constexpr uint32_t sampleRate = 48000, frames = 512;
+    constexpr size_t stereo = 2;
+    const std::pair<const char*, const char*> settings[] {
+        { "Rate", "6" }, { "Phaser Depth", "300" }, { "Chorus Depth", "0.03" }, { "Color", "1" }, { "Bypass", "1" },
+    };
+
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    for (const auto& [name, text] : settings)
+        ASSERT_TRUE (source->setFromText (name, text)) << name;
+    const auto saved = source->saveState();
+    ASSERT_TRUE (saved);
+
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (plugin->gui(), nullptr);
+    ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
+    embedAndShow (*plugin);
+
+    ASSERT_TRUE (plugin->loadState (*saved));
+    runUntil (*plugin, *window, [] { return false; }, afterwards);
+    ASSERT_TRUE (plugin->startProcessing (sampleRate, frames, frames));
+    ClapHostedPlugin::Channels input (stereo, std::vector<float> (frames)), output = input;
+    plugin->process (input, output, frames);
+    EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in the first process call";
+    plugin->stopProcessing();
+    expectNoChangeReported (plugin->host());
+
+    destroyAndCheckGone (*plugin);
 }
 
 #if ! defined(_WIN32)

@@ -60,6 +60,19 @@ std::vector<uint32_t> callsSplitAtEvents (const std::vector<uint32_t>& callStart
     return { starts.begin(), starts.end() };
 }
 
+ClapEventList allAtTheStart (const ClapEventList& events)
+{
+    ClapEventList atTheStart;
+
+    for (uint32_t i = 0; i < events.size(); ++i)
+    {
+        const auto& change = reinterpret_cast<const clap_event_param_value_t&> (events[i]);
+        atTheStart.addParamValue (0, change.param_id, change.value);
+    }
+
+    return atTheStart;
+}
+
 ClapHostedPlugin::Channels playFresh (ClapHostedPlugin& plugin, const Channels& input, const std::vector<uint32_t>& callStarts,
                                       const ClapEventList& events, uint32_t maxFrames = largestBlock, bool inPlace = false)
 {
@@ -211,4 +224,59 @@ TEST_F (ClapProcessing, InPlaceSoundsLikeSeparateBuffersAndTheInputIsLeftAlone)
     const auto expected = playFresh (*separate, input, callStarts, events);
     EXPECT_TRUE (sameBits (input, inputCopy)) << "the input is the host's, not the plug-in's";
     EXPECT_TRUE (sameBits (playFresh (*inPlace, input, callStarts, events, largestBlock, true), expected));
+}
+
+// A host resets on a jump of its transport, a loop's restart or before a
+// bounce: nothing of what was played before may be heard afterwards, and the
+// plug-in sounds as one just activated with the same settings does, its
+// smoothers already at the values they were gliding to.
+TEST_F (ClapProcessing, AfterAResetItSoundsLikeAnInstanceJustActivatedWithTheSameSettings)
+{
+    constexpr uint32_t playedBefore = 3001, frames = 4096, callLength = 700;
+    constexpr uint32_t glidingFrom = playedBefore - 10;
+    const std::vector<uint32_t> callStarts { 0, callLength, 2 * callLength, 3 * callLength, 4 * callLength };
+    const std::vector<Change> everyControlMoved { { 0, "Rate", "2.5" }, { 0, "Phaser Depth", "1300" },
+                                                  { 0, "Chorus Depth", "0.012" }, { 0, "Color", "1" } };
+    const std::vector<Change> glidingAtTheReset { { glidingFrom, "Rate", "6" }, { glidingFrom, "Phaser Depth", "300" },
+                                                  { glidingFrom, "Chorus Depth", "0.03" }, { glidingFrom, "Color", "1" } };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Change> beforeActivation, whilePlaying;
+    } rows[] {
+        { "the defaults", {}, {} },
+        { "every control moved, Color on", everyControlMoved, {} },
+        { "changes still gliding at the reset", {}, glidingAtTheReset },
+    };
+
+    const auto before = testSignal (playedBefore);
+    const auto input = testSignal (frames);
+    const Channels silence (input.size(), std::vector<float> (frames, 0.0f));
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto fresh = createPlugin();
+        auto reset = createPlugin();
+        ASSERT_NE (fresh, nullptr);
+        ASSERT_NE (reset, nullptr);
+        const auto settings = eventsFor (*fresh, row.beforeActivation, 0);
+        const auto changes = eventsFor (*fresh, row.whilePlaying, 0);
+
+        fresh->flush (settings);
+        fresh->flush (allAtTheStart (changes));
+        const auto expected = playFresh (*fresh, input, callStarts, {});
+
+        reset->flush (settings);
+        ASSERT_TRUE (reset->startProcessing (sampleRate, smallestBlock, largestBlock));
+        playInCalls (*reset, before, { 0, callLength }, changes);
+        reset->reset();
+        EXPECT_TRUE (sameBits (playInCalls (*reset, silence, callStarts), silence)) << "silence after a reset";
+
+        playInCalls (*reset, before, { 0 });
+        reset->reset();
+        EXPECT_TRUE (sameBits (playInCalls (*reset, input, callStarts), expected));
+        reset->stopProcessing();
+    }
 }

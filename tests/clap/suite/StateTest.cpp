@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace
@@ -96,6 +97,53 @@ Channels played (ClapHostedPlugin& plugin)
 // trailer: its magic word, the length of its text, the text and a zero.
 constexpr size_t chunkHeaderLength = 8;
 constexpr size_t textLengthOffset = 4;
+
+// A host's stream that says it moved more bytes than it was asked to, or
+// gives a count below zero that is not the error value, on its first call;
+// later calls behave.
+class MisreportingStreams
+{
+public:
+    MisreportingStreams (std::vector<uint8_t> bytes, int64_t extraOnFirstCall, std::optional<int64_t> firstCount = {})
+        : readable (std::move (bytes)), extra (extraOnFirstCall), first (firstCount)
+    {
+        input.ctx = output.ctx = this;
+        input.read = read;
+        output.write = write;
+    }
+
+    clap_istream_t input {};
+    clap_ostream_t output {};
+
+private:
+    int64_t misreport (int64_t moved, uint64_t asked)
+    {
+        if (calls++ > 0)
+            return moved;
+
+        return first.value_or ((int64_t) asked + extra);
+    }
+
+    static int64_t CLAP_ABI read (const clap_istream_t* stream, void* buffer, uint64_t size)
+    {
+        auto& self = *static_cast<MisreportingStreams*> (stream->ctx);
+        const auto length = (size_t) std::min<uint64_t> (size, self.readable.size() - self.position);
+        std::memcpy (buffer, self.readable.data() + self.position, length);
+        self.position += length;
+        return self.misreport ((int64_t) length, size);
+    }
+
+    static int64_t CLAP_ABI write (const clap_ostream_t* stream, const void*, uint64_t size)
+    {
+        return static_cast<MisreportingStreams*> (stream->ctx)->misreport ((int64_t) size, size);
+    }
+
+    std::vector<uint8_t> readable;
+    size_t position = 0;
+    int64_t extra;
+    std::optional<int64_t> first;
+    int calls = 0;
+};
 
 uint32_t textLengthOf (const std::vector<uint8_t>& state)
 {
@@ -231,5 +279,83 @@ TEST_F (ClapState, GarbageIsRefusedAndTheSettingsStayAsTheyWere)
         EXPECT_FALSE (plugin->loadState (bytes));
         EXPECT_EQ (valuesOf (*plugin), valuesBefore);
         EXPECT_EQ (plugin->saveState(), stateBefore);
+    }
+}
+
+// A count the plug-in did not ask for is a broken stream: the state is
+// refused, as for any other stream error, and nothing is read beyond what
+// the stream was given to fill.
+TEST_F (ClapState, AStreamThatMisreportsWhatItMovedIsRefused)
+{
+    constexpr int64_t oneMore = 1, farMore = 1200, noExtra = 0, belowZero = -2;
+    const struct
+    {
+        const char* name;
+        int64_t extra;
+        std::optional<int64_t> firstCount;
+    } rows[] {
+        { "one byte more than asked", oneMore, {} },
+        { "far more than asked", farMore, {} },
+        { "a count below zero that is not -1", noExtra, belowZero },
+    };
+
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    apply (*source, everyControlMoved);
+    const auto saved = source->saveState();
+    ASSERT_TRUE (saved);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+        apply (*plugin, farEndsBypassed);
+        const auto valuesBefore = valuesOf (*plugin);
+        const auto stateBefore = plugin->saveState();
+
+        MisreportingStreams loading (*saved, row.extra, row.firstCount);
+        EXPECT_FALSE (plugin->state()->load (&plugin->plugin(), &loading.input));
+        EXPECT_EQ (valuesOf (*plugin), valuesBefore);
+        EXPECT_EQ (plugin->saveState(), stateBefore);
+
+        MisreportingStreams saving ({}, row.extra, row.firstCount);
+        EXPECT_FALSE (plugin->state()->save (&plugin->plugin(), &saving.output));
+    }
+}
+
+// Hosts count a rescan, a dirty mark or a value sent back after their own
+// load as a change of the project, which then opens as modified.
+TEST_F (ClapState, ALoadByTheHostIsNoChangeToReport)
+{
+    constexpr uint32_t frames = 512;
+    auto source = createPlugin();
+    ASSERT_NE (source, nullptr);
+    apply (*source, farEndsBypassed);
+    const auto saved = source->saveState();
+    ASSERT_TRUE (saved);
+    const auto input = testSignal (frames);
+
+    for (const auto whilePlaying : { false, true })
+    {
+        SCOPED_TRACE (whilePlaying ? "loaded while playing" : "loaded before activation");
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+
+        if (whilePlaying)
+            ASSERT_TRUE (plugin->startProcessing (sampleRate, smallestBlock, blockSize));
+
+        ASSERT_TRUE (plugin->loadState (*saved));
+        EXPECT_EQ (shownValuesOf (*plugin), shownValuesOf (*source));
+
+        if (! whilePlaying)
+            ASSERT_TRUE (plugin->startProcessing (sampleRate, smallestBlock, blockSize));
+
+        playInCalls (*plugin, input, { 0 });
+        EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in the first process call";
+        plugin->flush ({});
+        EXPECT_EQ (plugin->outputEvents().size(), 0u) << "events sent in a flush";
+        plugin->stopProcessing();
+        expectNoChangeReported (plugin->host());
     }
 }
