@@ -196,6 +196,18 @@ protected:
     };
 
     const juce::StringArray heldRunFiles { "input.fifo", "held-stdout.txt", "held-stderr.txt" };
+
+    // A launcher that runs the tool with the file system shim preloaded, set
+    // as the variables say (see FileSystemShim.cpp).
+    static juce::String withShim (const juce::StringArray& settings)
+    {
+        auto launcher = "env " + ("LD_PRELOAD=" + juce::String (VORTELLINE_FILE_SYSTEM_SHIM_PATH)).quoted();
+
+        for (const auto& setting : settings)
+            launcher << " " << setting.quoted();
+
+        return launcher;
+    }
 };
 } // namespace
 
@@ -494,4 +506,33 @@ TEST_F (StagedOutput, OutputsWithTheLongestLegalNamesAreWritten)
     EXPECT_GT (juce::File (output).getSize(), 0);
     EXPECT_GT (juce::File (state).getSize(), 0);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
+}
+
+// Whoever may rename files in a shared output folder can put a link to
+// another file in place of the run's temporary file, as soon as it is made
+// or just before it is put in place: the run never writes through the link,
+// nor puts it in place of its output, nor says it succeeded.
+TEST_F (StagedOutput, ALinkPutInPlaceOfTheTemporaryFileIsNeitherWrittenThroughNorPutInPlace)
+{
+    const auto privateFile = juce::File (path ("private.txt"));
+    const juce::String privateText = "a user's own notes";
+
+    for (const juce::String moment : { "creation", "sync" })
+    {
+        SCOPED_TRACE (moment);
+        ASSERT_TRUE (privateFile.replaceWithText (privateText));
+        ASSERT_TRUE (juce::File (path ("out.wav")).replaceWithText (oldContent));
+
+        const auto outcome = run ({ path ("in.wav"), path ("out.wav") },
+                                  withShim ({ "VORTELLINE_SHIM_SWAP_AT=" + moment,
+                                              "VORTELLINE_SHIM_LINK_TARGET=" + privateFile.getFullPathName() }));
+
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find ("cannot write " + path ("out.wav").toStdString() + ": "), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        EXPECT_EQ (privateFile.loadFileAsString(), privateText);
+        EXPECT_FALSE (juce::File (path ("out.wav")).isSymbolicLink());
+        expectUntouched ({ path ("out.wav") });
+        EXPECT_EQ (strayFilesIn (folder, { "in.wav", "out.wav", "private.txt", "stdout.txt", "stderr.txt" }).joinIntoString (" "), "");
+    }
 }

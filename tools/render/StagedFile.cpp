@@ -2,8 +2,6 @@
 
 #include "InterruptCleanup.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,19 +10,13 @@
  #define NOMINMAX
  #include <windows.h>
 #else
- #include <fcntl.h>
  #include <sys/stat.h>
- #include <unistd.h>
 #endif
 
 namespace
 {
-constexpr size_t streamBufferBytes = 16384;
-// What every way of finding the disk full says.
-const char* const diskFullText = "disk full";
 constexpr int attemptsAtAFreshName = 16;
 constexpr int randomNameDigits = 16;
-constexpr int newFileMode = 0644;
 constexpr int permissionBits = 07777;
 
 // A random name of fixed length beside the destination, whatever the
@@ -37,61 +29,8 @@ juce::File freshSiblingOf (const juce::File& destination, const char* kind)
                                        + "." + kind);
 }
 
-enum class Creation { created, nameTaken, failed };
-
-#if ! JUCE_WINDOWS
-juce::String describeSystemError (int number)
-{
-    return juce::String (number == ENOSPC ? diskFullText : std::strerror (number));
-}
-#endif
-
-// Creates the file only where no file or link of its name is: whatever
-// someone put there before is never written through. The permissions are
-// those given, whatever the umask, when the file replaces one that had them;
-// it is created with no more than those, so it is never readable by others
-// in between.
-Creation createExclusively (const juce::File& file, std::optional<int> permissions, juce::String& failure)
-{
-   #if JUCE_WINDOWS
-    juce::ignoreUnused (permissions);
-    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        const auto code = GetLastError();
-        failure = "the file cannot be created (Windows error " + juce::String ((int) code) + ")";
-        return code == ERROR_FILE_EXISTS ? Creation::nameTaken : Creation::failed;
-    }
-
-    CloseHandle (handle);
-    return Creation::created;
-   #else
-    const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  (mode_t) permissions.value_or (newFileMode));
-
-    if (descriptor < 0)
-    {
-        failure = describeSystemError (errno);
-        return errno == EEXIST ? Creation::nameTaken : Creation::failed;
-    }
-
-    const auto modeSet = ! permissions || fchmod (descriptor, (mode_t) *permissions) == 0;
-    failure = modeSet ? juce::String() : describeSystemError (errno);
-    close (descriptor);
-
-    if (! modeSet)
-    {
-        file.deleteFile();
-        return Creation::failed;
-    }
-
-    return Creation::created;
-   #endif
-}
-
-// The permission bits of the file a new one replaces, if there is one.
+// The permission bits of the file a new one replaces, if a file (not a link
+// to one) is there.
 std::optional<int> permissionsOf (const juce::File& destination)
 {
    #if JUCE_WINDOWS
@@ -100,26 +39,34 @@ std::optional<int> permissionsOf (const juce::File& destination)
    #else
     struct stat info {};
 
-    if (stat (destination.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (lstat (destination.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return std::nullopt;
 
     return (int) (info.st_mode & permissionBits);
    #endif
 }
 
-std::optional<juce::File> createTemporaryFileFor (const juce::File& destination, juce::String& failure)
+struct Temporary
+{
+    juce::File name;
+    std::unique_ptr<ExclusiveFile> file;
+};
+
+std::optional<Temporary> createTemporaryFileFor (const juce::File& destination, juce::String& failure)
 {
     const auto permissions = permissionsOf (destination);
 
     for (int attempt = 0; attempt < attemptsAtAFreshName; ++attempt)
     {
         const auto candidate = freshSiblingOf (destination, "partial");
+        auto outcome = ExclusiveFile::Creation::failed;
+        auto file = ExclusiveFile::create (candidate, permissions, outcome, failure);
 
-        switch (createExclusively (candidate, permissions, failure))
+        switch (outcome)
         {
-            case Creation::created: return candidate;
-            case Creation::nameTaken: continue;
-            case Creation::failed: return std::nullopt;
+            case ExclusiveFile::Creation::created: return Temporary { candidate, std::move (file) };
+            case ExclusiveFile::Creation::nameTaken: continue;
+            case ExclusiveFile::Creation::failed: return std::nullopt;
         }
     }
 
@@ -141,14 +88,6 @@ bool renameOver (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
    #endif
 }
-
-juce::String describe (const juce::Result& status)
-{
-    if (status.getErrorMessage() == juce::String (std::strerror (ENOSPC)))
-        return diskFullText;
-
-    return status.getErrorMessage();
-}
 } // namespace
 
 // Forwards to the staged file, which keeps count of what reached it.
@@ -158,7 +97,7 @@ public:
     explicit Stream (StagedFile& stagedFile) : owner (stagedFile) {}
 
     void flush() override { owner.file->flush(); }
-    bool setPosition (juce::int64 position) override { return owner.setPosition (position); }
+    bool setPosition (juce::int64 position) override { return owner.file->setPosition (position); }
     juce::int64 getPosition() override { return owner.file->getPosition(); }
     bool write (const void* data, size_t numBytes) override { return owner.write (data, numBytes); }
 
@@ -166,10 +105,10 @@ private:
     StagedFile& owner;
 };
 
-StagedFile::StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<juce::FileOutputStream> stream)
+StagedFile::StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<ExclusiveFile> openFile)
     : destination (std::move (destinationFile)),
       temporary (std::move (temporaryFile)),
-      file (std::move (stream)),
+      file (std::move (openFile)),
       cleanupSlot (InterruptCleanup::remember (temporary))
 {
 }
@@ -183,7 +122,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& destination, j
     }
 
     juce::String failure;
-    const auto created = createTemporaryFileFor (destination, failure);
+    auto created = createTemporaryFileFor (destination, failure);
 
     if (! created)
     {
@@ -191,19 +130,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& destination, j
         return nullptr;
     }
 
-    const auto temporary = *created;
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary, streamBufferBytes);
-
-    if (! stream->openedOk())
-    {
-        const auto status = stream->getStatus();
-        stream.reset();
-        temporary.deleteFile();
-        error = "cannot write " + destination.getFullPathName() + ": " + describe (status);
-        return nullptr;
-    }
-
-    return std::unique_ptr<StagedFile> (new StagedFile (destination, temporary, std::move (stream)));
+    return std::unique_ptr<StagedFile> (new StagedFile (destination, created->name, std::move (created->file)));
 }
 
 StagedFile::~StagedFile()
@@ -225,11 +152,7 @@ std::unique_ptr<juce::OutputStream> StagedFile::openStream()
 bool StagedFile::write (const void* data, size_t numBytes)
 {
     if (! file->write (data, numBytes))
-    {
-        writeFailed = true;
-        diskFull = temporary.getBytesFreeOnVolume() < (juce::int64) (numBytes + streamBufferBytes);
         return false;
-    }
 
     furthestWritten = juce::jmax (furthestWritten, file->getPosition());
     return true;
@@ -240,16 +163,7 @@ bool StagedFile::writeAll (const juce::MemoryBlock& data, juce::String& error)
     if (write (data.getData(), data.getSize()))
         return true;
 
-    error = cannotWrite (describeFailure (file->getStatus(), temporary.getSize()));
-    return false;
-}
-
-bool StagedFile::setPosition (juce::int64 position)
-{
-    if (file->setPosition (position))
-        return true;
-
-    writeFailed = true;
+    error = cannotWrite (file->getFailure());
     return false;
 }
 
@@ -258,30 +172,17 @@ bool StagedFile::finish (juce::String& error)
     // Flushing writes what is buffered and asks the system to put it on the
     // disk; a full disk shows here at the latest.
     file->flush();
-    const auto status = file->getStatus();
-    file.reset();
-    const auto sizeOnDisk = temporary.getSize();
+    const auto sizeOnDisk = file->getSizeOnDisk();
+    const auto failure = file->getFailure();
+    file->close();
 
-    if (! status.failed() && ! writeFailed && sizeOnDisk == furthestWritten)
+    if (failure.isEmpty() && sizeOnDisk == furthestWritten)
         return true;
 
-    error = cannotWrite (describeFailure (status, sizeOnDisk));
+    error = cannotWrite (failure.isNotEmpty() ? failure
+                                              : "only " + juce::String (sizeOnDisk) + " of " + juce::String (furthestWritten)
+                                                    + " bytes reached the disk");
     return false;
-}
-
-juce::String StagedFile::describeFailure (const juce::Result& status, juce::int64 sizeOnDisk) const
-{
-    if (status.failed())
-        return describe (status);
-
-    // A write the disk takes only part of reports no error of its own.
-    if (diskFull || temporary.getBytesFreeOnVolume() < (juce::int64) streamBufferBytes)
-        return diskFullText;
-
-    if (writeFailed)
-        return "the file could not be written to the end";
-
-    return "only " + juce::String (sizeOnDisk) + " of " + juce::String (furthestWritten) + " bytes reached the disk";
 }
 
 bool StagedFile::checkDestination (juce::String& error) const
@@ -295,7 +196,19 @@ bool StagedFile::checkDestination (juce::String& error) const
 
 bool StagedFile::commit (juce::String& error)
 {
-    if (! checkDestination (error) || ! keepReplacedFile (error))
+    if (! checkDestination (error))
+        return false;
+
+    // Whoever may rename files in the folder may have put another file or a
+    // link in the temporary file's place; that is never put in place of the
+    // output.
+    if (! file->isStillAt (temporary))
+    {
+        error = cannotWrite ("its temporary file " + temporary.getFileName() + " was replaced by another program during the run");
+        return false;
+    }
+
+    if (! keepReplacedFile (error))
         return false;
 
     if (! renameOver (temporary, destination))
