@@ -536,3 +536,74 @@ TEST_F (StagedOutput, ALinkPutInPlaceOfTheTemporaryFileIsNeitherWrittenThroughNo
         EXPECT_EQ (strayFilesIn (folder, { "in.wav", "out.wav", "private.txt", "stdout.txt", "stderr.txt" }).joinIntoString (" "), "");
     }
 }
+
+// A run puts its outputs in place one after the other: stopped (Ctrl+C) or
+// refused a rename at any point of that, it leaves every output as it was,
+// the replaced ones put back and a new one removed, whether the file system
+// keeps a replaced file by a second name (hard links) or moves it aside
+// (FAT, exFAT); stopped once all are in place, it leaves all of them new.
+// Nothing of the run stays beside them.
+TEST_F (StagedOutput, OutputsPutInPlaceAreAllNewOrAllAsTheyWere)
+{
+    const auto copy = path ("copy.wav"), state = path ("state.vstpreset"), out = path ("out.wav");
+    const juce::StringArray arguments { "--save-input", copy, "--save-state", state, path ("in.wav"), out };
+
+    // They are put in place in this order: copy.wav, state.vstpreset (new),
+    // out.wav.
+    ASSERT_EQ (run (arguments).exitCode, 0);
+    const auto newCopy = slurp (juce::File (copy)), newState = slurp (juce::File (state)), newOut = slurp (juce::File (out));
+
+    struct Case { const char* name; juce::String shim; bool stopped; bool allNew; };
+    const Case cases[] {
+        { "stopped before the first is put in place", "VORTELLINE_SHIM_STOP_AT_RENAME=1", true, false },
+        { "stopped after the first", "VORTELLINE_SHIM_STOP_AT_RENAME=2", true, false },
+        { "stopped before the last", "VORTELLINE_SHIM_STOP_AT_RENAME=3", true, false },
+        { "stopped while the replaced files are let go", "VORTELLINE_SHIM_STOP_AT_REMOVAL=1", true, true },
+        { "the first refused", "VORTELLINE_SHIM_REFUSE_RENAME=1", false, false },
+        { "the last refused", "VORTELLINE_SHIM_REFUSE_RENAME=3", false, false },
+    };
+
+    for (const auto hardLinks : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (hardLinks ? ", with hard links" : ", without hard links"));
+            for (const auto& leftOver : folder.findChildFiles (juce::File::findFiles, false, ".vortelline-*"))
+                leftOver.deleteFile();
+
+            ASSERT_TRUE (juce::File (copy).replaceWithText (oldContent));
+            ASSERT_TRUE (juce::File (state).deleteFile());
+            ASSERT_TRUE (juce::File (out).replaceWithText (oldContent));
+
+            juce::StringArray shim { c.shim };
+            if (! hardLinks)
+                shim.add ("VORTELLINE_SHIM_NO_HARD_LINKS=1");
+
+            const auto outcome = run (arguments, withShim (shim));
+
+            // An exit code of -1: ended by a signal.
+            EXPECT_EQ (outcome.exitCode, c.stopped ? -1 : 1) << outcome.err;
+
+            if (! c.stopped)
+            {
+                EXPECT_NE (outcome.err.find ("cannot write "), std::string::npos) << outcome.err;
+            }
+
+            if (c.allNew)
+            {
+                EXPECT_TRUE (slurp (juce::File (copy)) == newCopy);
+                EXPECT_TRUE (slurp (juce::File (state)) == newState);
+                EXPECT_TRUE (slurp (juce::File (out)) == newOut);
+            }
+            else
+            {
+                expectUntouched ({ copy, out });
+                EXPECT_FALSE (juce::File (state).exists());
+            }
+
+            EXPECT_EQ (strayFilesIn (folder, { "in.wav", "copy.wav", "state.vstpreset", "out.wav", "stdout.txt", "stderr.txt" })
+                           .joinIntoString (" "),
+                       "");
+        }
+    }
+}

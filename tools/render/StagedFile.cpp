@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #if JUCE_WINDOWS
  #define NOMINMAX
@@ -141,6 +142,7 @@ StagedFile::~StagedFile()
         temporary.deleteFile();
 
     InterruptCleanup::forget (cleanupSlot);
+    InterruptCleanup::forget (createdSlot);
     forgetReplacedFile (true);
 }
 
@@ -211,13 +213,16 @@ bool StagedFile::commit (juce::String& error)
     if (! keepReplacedFile (error))
         return false;
 
+    rememberAsPlaced();
+
     if (! renameOver (temporary, destination))
     {
         error = cannotWrite ("cannot put it in place of " + destination.getFileName());
-        restoreReplacedFile();
+        undoKeepingReplacedFile();
         return false;
     }
 
+    InterruptCleanup::forget (std::exchange (cleanupSlot, InterruptCleanup::noSlot));
     temporary = juce::File();
     committed = true;
     return true;
@@ -225,31 +230,75 @@ bool StagedFile::commit (juce::String& error)
 
 // A second name for the file about to be replaced, so that revert() can put
 // it back: a hard link where the file system has them, which leaves the
-// destination in place until the rename; else the file moved aside.
+// destination in place until the rename; else the file moved aside. Each
+// step is remembered before it is taken, so that a stop at any moment finds
+// it: a second name is removed, a file moved aside is put back.
 bool StagedFile::keepReplacedFile (juce::String& error)
 {
     if (! destination.existsAsFile())
         return true;
 
-    const auto kept = freshSiblingOf (destination, "previous");
+    replaced = freshSiblingOf (destination, "previous");
+    replacedSlot = InterruptCleanup::remember (replaced);
     std::error_code linkError;
-    std::filesystem::create_hard_link (nativePathOf (destination), nativePathOf (kept), linkError);
+    std::filesystem::create_hard_link (nativePathOf (destination), nativePathOf (replaced), linkError);
+    keptByLink = ! linkError;
 
-    if (linkError && ! renameOver (destination, kept))
+    if (keptByLink)
+        return true;
+
+    rememberToPutBack();
+
+    if (! renameOver (destination, replaced))
     {
+        forgetReplacedFile (false);
         error = cannotWrite ("cannot keep the earlier " + destination.getFileName() + " until the run is complete");
         return false;
     }
 
-    replaced = kept;
-    replacedSlot = InterruptCleanup::remember (replaced);
     return true;
 }
 
-void StagedFile::restoreReplacedFile()
+// From the rename on, a stop before the run keeps its outputs undoes it: the
+// replaced file goes back, and an output that replaced nothing goes.
+void StagedFile::rememberAsPlaced()
 {
-    if (replaced != juce::File() && renameOver (replaced, destination))
-        forgetReplacedFile (false);
+    if (replaced == juce::File())
+        createdSlot = InterruptCleanup::rememberCreated (destination);
+    else if (keptByLink)
+        rememberToPutBack();
+}
+
+// Remembered anew before the old slot goes, so that a stop in between finds
+// one of them.
+void StagedFile::rememberToPutBack()
+{
+    const auto putBack = InterruptCleanup::rememberReplaced (replaced, destination);
+    InterruptCleanup::forget (replacedSlot);
+    replacedSlot = putBack;
+}
+
+// The new file did not go in place: a second name of the earlier file goes,
+// and a file moved aside comes back.
+void StagedFile::undoKeepingReplacedFile()
+{
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
+
+    if (replaced == juce::File())
+        return;
+
+    if (keptByLink)
+        forgetReplacedFile (true);
+    else
+        putBackReplacedFile();
+}
+
+// A file that cannot be put back stays under the name it is kept by: it is
+// never removed.
+void StagedFile::putBackReplacedFile()
+{
+    renameOver (replaced, destination);
+    forgetReplacedFile (false);
 }
 
 void StagedFile::revert()
@@ -258,10 +307,11 @@ void StagedFile::revert()
         return;
 
     if (replaced != juce::File())
-        restoreReplacedFile();
+        putBackReplacedFile();
     else
         destination.deleteFile();
 
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
     committed = false;
 }
 
@@ -280,6 +330,7 @@ void StagedFile::forgetReplacedFile (bool removeIt)
 
 void StagedFile::keepReplacement()
 {
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
     forgetReplacedFile (true);
 }
 

@@ -16,7 +16,9 @@
 // file or link of its name was, with the permissions of the file it will
 // replace, and written only through the handle that created it. After
 // commit(), revert() puts the replaced file back, until keepReplacement()
-// lets it go: a run with several outputs replaces all of them or none.
+// lets it go: a run with several outputs replaces all of them or none, and
+// a stop before the run keeps them undoes the replacement too (see
+// InterruptCleanup).
 class StagedFile
 {
 public:
@@ -55,7 +57,10 @@ private:
 
     bool write (const void* data, size_t numBytes);
     bool keepReplacedFile (juce::String& error);
-    void restoreReplacedFile();
+    void rememberAsPlaced();
+    void rememberToPutBack();
+    void undoKeepingReplacedFile();
+    void putBackReplacedFile();
     void forgetReplacedFile (bool removeIt);
 
     juce::File destination;
@@ -63,7 +68,9 @@ private:
     std::unique_ptr<ExclusiveFile> file;
     int cleanupSlot;
     juce::File replaced;
+    bool keptByLink = false;
     int replacedSlot = InterruptCleanup::noSlot;
+    int createdSlot = InterruptCleanup::noSlot;
     bool committed = false;
     juce::int64 furthestWritten = 0;
 };
