@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #if JUCE_WINDOWS
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
  #include <cwchar>
  #include <stdio.h>

@@ -8,7 +8,9 @@
 #include <utility>
 
 #if JUCE_WINDOWS
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
  #include <sys/stat.h>

@@ -179,6 +179,11 @@ bool UncompressedHeader::hasPartByteSamples() const
 
 void UncompressedHeader::giveSampleSizesInWholeBytes (void* bytes, juce::int64 position, size_t numBytes) const
 {
+    // Every format chunk comes before the data, which is most of what is
+    // read.
+    if (position >= dataStart)
+        return;
+
     auto* window = static_cast<unsigned char*> (bytes);
 
     for (const auto& field : sampleSizes)
