@@ -489,6 +489,28 @@ TEST_F (StagedOutput, ReplacedFilesKeepTheirPermissions)
     }
 }
 
+// A link in an output's place is replaced by the new file, which takes
+// nothing from the link's target: a file anyone may write stays so, and the
+// output is not made so with it.
+TEST_F (StagedOutput, ALinkInAnOutputsPlaceLendsTheNewFileNothing)
+{
+    const auto target = juce::File (path ("shared.wav"));
+    ASSERT_TRUE (target.replaceWithText (oldContent));
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0666), 0);
+    ASSERT_TRUE (target.createSymbolicLink (juce::File (path ("out.wav")), true));
+
+    juce::StringArray arguments { "--plugin", VORTELLINE_BUNDLE_PATH, path ("in.wav"), path ("out.wav") };
+    ASSERT_EQ (runShell ("umask 022; exec " + commandLine (VORTELLINE_RENDER_PATH, arguments)).exitCode, 0);
+
+    struct stat info {};
+    ASSERT_EQ (lstat (path ("out.wav").toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISREG (info.st_mode));
+    EXPECT_EQ (info.st_mode & 07777, 0644u);
+    expectUntouched ({ target.getFullPathName() });
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0666u);
+}
+
 // The longest name a folder takes is a legal output name: the temporary
 // file beside it must not need a longer one.
 TEST_F (StagedOutput, OutputsWithTheLongestLegalNamesAreWritten)
