@@ -346,17 +346,29 @@ TEST_F (RenderTool, InputCutShortRendersOnlyTheFramesItHolds)
     const auto input = testSignal (2, promisedFrames);
 
     // Cut inside the data: WAV and AIFF to a number of whole frames, FLAC in
-    // the middle of one of its frames, which loses that frame.
-    struct Case { const char* file; bool (WavFile::*write) (const std::string&) const; int bytesPerFrame; };
+    // the middle of one of its frames, which loses that frame. An AIFF of
+    // 12-bit samples keeps them in 16 bits.
+    struct Case { const char* file; bool (WavFile::*write) (const std::string&) const; int bytesPerFrame; char aiffSampleSize = 0; };
     const Case cases[] {
         { "in.wav", &WavFile::write, 2 * 4 },
         { "in.aiff", &WavFile::writeAiff, 2 * 2 },
+        { "in-12-bit.aiff", &WavFile::writeAiff, 2 * 2, 12 },
         { "in.flac", &WavFile::writeFlac, 0 },
     };
 
     for (const auto& c : cases)
     {
         ASSERT_TRUE ((input.*c.write) (path (c.file).toStdString()));
+
+        if (c.aiffSampleSize != 0)
+        {
+            constexpr std::streamoff aiffSampleSizeAt = 27;
+            std::fstream file (path (c.file).toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp (aiffSampleSizeAt);
+            file.put (c.aiffSampleSize);
+            ASSERT_TRUE (file.good());
+        }
+
         auto outcome = run ({ "--bypass", path (c.file), path ("whole.wav") });
         ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
         WavFile whole;

@@ -196,6 +196,18 @@ protected:
     };
 
     const juce::StringArray heldRunFiles { "input.fifo", "held-stdout.txt", "held-stderr.txt" };
+
+    // A launcher that runs the tool with the file system shim preloaded, set
+    // as the variables say (see FileSystemShim.cpp).
+    static juce::String withShim (const juce::StringArray& settings)
+    {
+        auto launcher = "env " + ("LD_PRELOAD=" + juce::String (VORTELLINE_FILE_SYSTEM_SHIM_PATH)).quoted();
+
+        for (const auto& setting : settings)
+            launcher << " " << setting.quoted();
+
+        return launcher;
+    }
 };
 } // namespace
 
@@ -477,6 +489,28 @@ TEST_F (StagedOutput, ReplacedFilesKeepTheirPermissions)
     }
 }
 
+// A link in an output's place is replaced by the new file, which takes
+// nothing from the link's target: a file anyone may write stays so, and the
+// output is not made so with it.
+TEST_F (StagedOutput, ALinkInAnOutputsPlaceLendsTheNewFileNothing)
+{
+    const auto target = juce::File (path ("shared.wav"));
+    ASSERT_TRUE (target.replaceWithText (oldContent));
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0666), 0);
+    ASSERT_TRUE (target.createSymbolicLink (juce::File (path ("out.wav")), true));
+
+    juce::StringArray arguments { "--plugin", VORTELLINE_BUNDLE_PATH, path ("in.wav"), path ("out.wav") };
+    ASSERT_EQ (runShell ("umask 022; exec " + commandLine (VORTELLINE_RENDER_PATH, arguments)).exitCode, 0);
+
+    struct stat info {};
+    ASSERT_EQ (lstat (path ("out.wav").toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISREG (info.st_mode));
+    EXPECT_EQ (info.st_mode & 07777, 0644u);
+    expectUntouched ({ target.getFullPathName() });
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0666u);
+}
+
 // The longest name a folder takes is a legal output name: the temporary
 // file beside it must not need a longer one.
 TEST_F (StagedOutput, OutputsWithTheLongestLegalNamesAreWritten)
@@ -494,4 +528,104 @@ TEST_F (StagedOutput, OutputsWithTheLongestLegalNamesAreWritten)
     EXPECT_GT (juce::File (output).getSize(), 0);
     EXPECT_GT (juce::File (state).getSize(), 0);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.partial").size(), 0);
+}
+
+// Whoever may rename files in a shared output folder can put a link to
+// another file in place of the run's temporary file, as soon as it is made
+// or just before it is put in place: the run never writes through the link,
+// nor puts it in place of its output, nor says it succeeded.
+TEST_F (StagedOutput, ALinkPutInPlaceOfTheTemporaryFileIsNeitherWrittenThroughNorPutInPlace)
+{
+    const auto privateFile = juce::File (path ("private.txt"));
+    const juce::String privateText = "a user's own notes";
+
+    for (const juce::String moment : { "creation", "sync" })
+    {
+        SCOPED_TRACE (moment);
+        ASSERT_TRUE (privateFile.replaceWithText (privateText));
+        ASSERT_TRUE (juce::File (path ("out.wav")).replaceWithText (oldContent));
+
+        const auto outcome = run ({ path ("in.wav"), path ("out.wav") },
+                                  withShim ({ "VORTELLINE_SHIM_SWAP_AT=" + moment,
+                                              "VORTELLINE_SHIM_LINK_TARGET=" + privateFile.getFullPathName() }));
+
+        EXPECT_NE (outcome.exitCode, 0);
+        EXPECT_NE (outcome.err.find ("cannot write " + path ("out.wav").toStdString() + ": "), std::string::npos) << outcome.err;
+        EXPECT_EQ (countLines (outcome.err), 1u) << outcome.err;
+        EXPECT_EQ (privateFile.loadFileAsString(), privateText);
+        EXPECT_FALSE (juce::File (path ("out.wav")).isSymbolicLink());
+        expectUntouched ({ path ("out.wav") });
+        EXPECT_EQ (strayFilesIn (folder, { "in.wav", "out.wav", "private.txt", "stdout.txt", "stderr.txt" }).joinIntoString (" "), "");
+    }
+}
+
+// A run puts its outputs in place one after the other: stopped (Ctrl+C) or
+// refused a rename at any point of that, it leaves every output as it was,
+// the replaced ones put back and a new one removed, whether the file system
+// keeps a replaced file by a second name (hard links) or moves it aside
+// (FAT, exFAT); stopped once all are in place, it leaves all of them new.
+// Nothing of the run stays beside them.
+TEST_F (StagedOutput, OutputsPutInPlaceAreAllNewOrAllAsTheyWere)
+{
+    const auto copy = path ("copy.wav"), state = path ("state.vstpreset"), out = path ("out.wav");
+    const juce::StringArray arguments { "--save-input", copy, "--save-state", state, path ("in.wav"), out };
+
+    // They are put in place in this order: copy.wav, state.vstpreset (new),
+    // out.wav.
+    ASSERT_EQ (run (arguments).exitCode, 0);
+    const auto newCopy = slurp (juce::File (copy)), newState = slurp (juce::File (state)), newOut = slurp (juce::File (out));
+
+    struct Case { const char* name; juce::String shim; bool stopped; bool allNew; };
+    const Case cases[] {
+        { "stopped before the first is put in place", "VORTELLINE_SHIM_STOP_AT_RENAME=1", true, false },
+        { "stopped after the first", "VORTELLINE_SHIM_STOP_AT_RENAME=2", true, false },
+        { "stopped before the last", "VORTELLINE_SHIM_STOP_AT_RENAME=3", true, false },
+        { "stopped while the replaced files are let go", "VORTELLINE_SHIM_STOP_AT_REMOVAL=1", true, true },
+        { "the first refused", "VORTELLINE_SHIM_REFUSE_RENAME=1", false, false },
+        { "the last refused", "VORTELLINE_SHIM_REFUSE_RENAME=3", false, false },
+    };
+
+    for (const auto hardLinks : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (hardLinks ? ", with hard links" : ", without hard links"));
+            for (const auto& leftOver : folder.findChildFiles (juce::File::findFiles, false, ".vortelline-*"))
+                leftOver.deleteFile();
+
+            ASSERT_TRUE (juce::File (copy).replaceWithText (oldContent));
+            ASSERT_TRUE (juce::File (state).deleteFile());
+            ASSERT_TRUE (juce::File (out).replaceWithText (oldContent));
+
+            juce::StringArray shim { c.shim };
+            if (! hardLinks)
+                shim.add ("VORTELLINE_SHIM_NO_HARD_LINKS=1");
+
+            const auto outcome = run (arguments, withShim (shim));
+
+            // An exit code of -1: ended by a signal.
+            EXPECT_EQ (outcome.exitCode, c.stopped ? -1 : 1) << outcome.err;
+
+            if (! c.stopped)
+            {
+                EXPECT_NE (outcome.err.find ("cannot write "), std::string::npos) << outcome.err;
+            }
+
+            if (c.allNew)
+            {
+                EXPECT_TRUE (slurp (juce::File (copy)) == newCopy);
+                EXPECT_TRUE (slurp (juce::File (state)) == newState);
+                EXPECT_TRUE (slurp (juce::File (out)) == newOut);
+            }
+            else
+            {
+                expectUntouched ({ copy, out });
+                EXPECT_FALSE (juce::File (state).exists());
+            }
+
+            EXPECT_EQ (strayFilesIn (folder, { "in.wav", "copy.wav", "state.vstpreset", "out.wav", "stdout.txt", "stderr.txt" })
+                           .joinIntoString (" "),
+                       "");
+        }
+    }
 }

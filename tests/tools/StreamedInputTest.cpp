@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -88,6 +90,86 @@ private:
     static constexpr size_t formatAt = 20, formatBytes = 16, dataAt = 44;
 };
 
+// Samples of any size from 1 to 32 bits, as AIFF and WAV keep them: in the
+// fewest whole bytes that hold them, left-justified, the bits below them
+// zero. Made from the frames of a 16-bit AIFF, with bits from a counter below
+// those 16, so that sizes past 16 bits hold more than 16 do.
+class PartByteSamples
+{
+public:
+    explicit PartByteSamples (const std::string& sixteenBitAiff)
+        : header (sixteenBitAiff.substr (0, dataAt)),
+          numChannels ((unsigned char) sixteenBitAiff[channelsAt] << 8 | (unsigned char) sixteenBitAiff[channelsAt + 1])
+    {
+        for (size_t i = dataAt; i + 1 < sixteenBitAiff.size(); i += 2)
+            samples.push_back ((std::int16_t) ((unsigned char) sixteenBitAiff[i] << 8 | (unsigned char) sixteenBitAiff[i + 1]));
+    }
+
+    // Samples of `bits` bits in an AIFF file whose header says `declaredBits`.
+    std::string aiff (int bits, int declaredBits) const
+    {
+        const auto data = encode (bits, true);
+        auto bytes = header + data;
+        putBigEndian (bytes, formSizeAt, (std::uint32_t) (bytes.size() - 8), 4);
+        putBigEndian (bytes, sampleSizeAt, (std::uint32_t) declaredBits, 2);
+        putBigEndian (bytes, soundSizeAt, (std::uint32_t) (soundFieldBytes + data.size()), 4);
+        return bytes;
+    }
+
+    // The same in a WAV file of integer samples.
+    std::string wav (int bits, int declaredBits) const
+    {
+        const auto frameBytes = numChannels * (std::uint32_t) containerBytes (bits);
+        const auto format = littleEndian16 (pcmFormat) + littleEndian16 (numChannels) + WavChunks::littleEndian (rate)
+                          + WavChunks::littleEndian (rate * frameBytes) + littleEndian16 (frameBytes) + littleEndian16 ((std::uint32_t) declaredBits);
+        return WavChunks::riff (WavChunks::chunk ("fmt ", format) + WavChunks::chunk ("data", encode (bits, false)));
+    }
+
+private:
+    static constexpr size_t channelsAt = 20, formSizeAt = 4, sampleSizeAt = 26, soundSizeAt = 42, dataAt = 54;
+    static constexpr std::uint32_t soundFieldBytes = 8, pcmFormat = 1, rate = 48000;
+
+    static int containerBytes (int bits) { return (bits + 7) / 8; }
+
+    // AIFF samples are signed and big-endian; WAV ones little-endian, and
+    // unsigned in a single byte.
+    std::string encode (int bits, bool isAiff) const
+    {
+        const auto bytes = containerBytes (bits);
+        const auto belowTheSample = (std::uint32_t) (bytes * 8 - bits);
+        std::string data;
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const auto full = (std::uint32_t) samples[i] << 16 | (std::uint32_t) ((i * 0x9e37) & 0xffff);
+            auto value = (full >> (32 - bytes * 8)) & ~((1u << belowTheSample) - 1);
+
+            if (! isAiff && bytes == 1)
+                value ^= 0x80;
+
+            for (int b = 0; b < bytes; ++b)
+                data += (char) (value >> (8 * (isAiff ? bytes - 1 - b : b)));
+        }
+
+        return data;
+    }
+
+    static void putBigEndian (std::string& bytes, size_t offset, std::uint32_t value, int size)
+    {
+        for (int b = 0; b < size; ++b)
+            bytes[offset + (size_t) b] = (char) (value >> (8 * (size - 1 - b)));
+    }
+
+    static std::string littleEndian16 (std::uint32_t value)
+    {
+        return WavChunks::littleEndian (value).substr (0, 2);
+    }
+
+    std::string header;
+    std::uint32_t numChannels;
+    std::vector<std::int16_t> samples;
+};
+
 bool writeBytes (const juce::String& file, const std::string& bytes)
 {
     return juce::File (file).replaceWithData (bytes.data(), bytes.size());
@@ -142,15 +224,21 @@ TEST_F (StreamedInput, RendersExactlyAsTheFileWould)
 }
 
 // The same bytes given as a file and as a stream are read alike, or the
-// stream is refused: never read as something else.
+// stream is refused: never read as something else. Samples of a size that
+// is not whole bytes read as those of the whole bytes that hold them.
 TEST_F (StreamedInput, OddContainersAreReadAsTheirFilesAreOrRefused)
 {
     ASSERT_TRUE (testSignal (2, 4000).write (path ("plain.wav").toStdString()));
     const WavChunks wav (slurp (juce::File (path ("plain.wav"))));
     const auto text = WavChunks::chunk ("LIST", "INFOICMT" + WavChunks::littleEndian (5) + "odd!");
+    ASSERT_TRUE (testSignal (1, 4000).writeAiff (path ("mono.aiff").toStdString()));
+    ASSERT_TRUE (testSignal (2, 4000).writeAiff (path ("stereo.aiff").toStdString()));
+    const PartByteSamples mono (slurp (juce::File (path ("mono.aiff")))), stereo (slurp (juce::File (path ("stereo.aiff"))));
 
     enum class Expected { readAlike, bothRefused, streamRefused };
-    struct Case { const char* name; std::string bytes; Expected expected; };
+    // readAlike: as a file and as a stream, and as wholeBytes, when given, is
+    // read as a file.
+    struct Case { const char* name; std::string bytes; Expected expected; std::string wholeBytes = {}; };
     const Case cases[] {
         { "empty chunk before the data", WavChunks::riff (wav.formatChunk() + WavChunks::chunk ("junk", "") + wav.dataChunk()),
           Expected::bothRefused },
@@ -163,16 +251,26 @@ TEST_F (StreamedInput, OddContainersAreReadAsTheirFilesAreOrRefused)
           Expected::bothRefused },
         { "format after the data", WavChunks::riff (wav.dataChunk() + wav.formatChunk()), Expected::bothRefused },
         { "RF64", wav.rf64(), Expected::streamRefused },
+        { "AIFF of 12-bit mono samples", mono.aiff (12, 12), Expected::readAlike, mono.aiff (12, 16) },
+        { "AIFF of 12-bit stereo samples", stereo.aiff (12, 12), Expected::readAlike, stereo.aiff (12, 16) },
+        { "AIFF of 20-bit mono samples", mono.aiff (20, 20), Expected::readAlike, mono.aiff (20, 24) },
+        { "AIFF of 20-bit stereo samples", stereo.aiff (20, 20), Expected::readAlike, stereo.aiff (20, 24) },
+        { "AIFF of 4-bit stereo samples", stereo.aiff (4, 4), Expected::readAlike, stereo.aiff (4, 8) },
+        { "AIFF of 31-bit mono samples", mono.aiff (31, 31), Expected::readAlike, mono.aiff (31, 32) },
+        { "WAV of 12-bit stereo samples", stereo.wav (12, 12), Expected::readAlike, stereo.wav (12, 16) },
+        { "WAV of 20-bit mono samples", mono.wav (20, 20), Expected::readAlike, mono.wav (20, 24) },
+        { "WAV of 4-bit mono samples", mono.wav (4, 4), Expected::readAlike, mono.wav (4, 8) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (writeBytes (path ("odd.wav"), c.bytes));
+        const auto odd = path (c.bytes.rfind ("FORM", 0) == 0 ? "odd.aiff" : "odd.wav");
+        ASSERT_TRUE (writeBytes (odd, c.bytes));
         juce::File (path ("from-file.wav")).deleteFile();
         juce::File (path ("streamed.wav")).deleteFile();
-        const auto fromFile = run ({ path ("odd.wav"), path ("from-file.wav") });
-        const auto streamed = runStreaming (path ("odd.wav"), { "pipe", "-" }, { path ("streamed.wav") });
+        const auto fromFile = run ({ odd, path ("from-file.wav") });
+        const auto streamed = runStreaming (odd, { "pipe", "-" }, { path ("streamed.wav") });
 
         if (c.expected == Expected::readAlike)
         {
@@ -180,6 +278,15 @@ TEST_F (StreamedInput, OddContainersAreReadAsTheirFilesAreOrRefused)
             ASSERT_EQ (streamed.exitCode, 0) << streamed.err;
             EXPECT_EQ (streamed.err, "");
             EXPECT_TRUE (slurp (juce::File (path ("streamed.wav"))) == slurp (juce::File (path ("from-file.wav"))));
+
+            if (! c.wholeBytes.empty())
+            {
+                const auto twin = odd.replace ("odd", "whole-bytes");
+                ASSERT_TRUE (writeBytes (twin, c.wholeBytes));
+                ASSERT_EQ (run ({ twin, path ("from-whole-bytes.wav") }).exitCode, 0);
+                EXPECT_TRUE (slurp (juce::File (path ("from-whole-bytes.wav"))) == slurp (juce::File (path ("from-file.wav"))));
+            }
+
             continue;
         }
 
@@ -218,12 +325,12 @@ TEST_F (StreamedInput, StreamsTheToolCannotUseAreRefusedInOneLine)
     monoHeader[20] = (char) (monoHeader[20] & ~0x0e);
     ASSERT_TRUE (writeBytes (path ("mono-header.flac"), monoHeader));
 
-    // Four bits a sample: a reader takes such a frame for zero bytes.
-    ASSERT_TRUE (testSignal (1, 100).writeAiff (path ("four-bit.aiff").toStdString()));
-    auto fourBit = slurp (juce::File (path ("four-bit.aiff")));
+    // A sample size past the 32 bits AIFF has.
+    ASSERT_TRUE (testSignal (1, 100).writeAiff (path ("forty-bit.aiff").toStdString()));
+    auto fortyBit = slurp (juce::File (path ("forty-bit.aiff")));
     constexpr size_t aiffSampleSizeAt = 27;
-    fourBit[aiffSampleSizeAt] = 4;
-    ASSERT_TRUE (writeBytes (path ("four-bit.aiff"), fourBit));
+    fortyBit[aiffSampleSizeAt] = 40;
+    ASSERT_TRUE (writeBytes (path ("forty-bit.aiff"), fortyBit));
 
     struct Case { const char* name; const char* file; juce::StringArray options; const char* says; bool alsoAsAFile; };
     const Case cases[] {
@@ -234,7 +341,7 @@ TEST_F (StreamedInput, StreamsTheToolCannotUseAreRefusedInOneLine)
         { "FLAC frame damaged", "flipped.flac", {}, "FLAC frames inside it are damaged or missing", false },
         { "FLAC frames larger than the header's largest", "small-blocks.flac", {}, "FLAC frames inside it are damaged or missing", true },
         { "FLAC frames of more channels than the header's", "mono-header.flac", {}, "FLAC frames inside it are damaged or missing", true },
-        { "AIFF of four bits a sample", "four-bit.aiff", {}, "4-bit samples are not supported", false },
+        { "AIFF of 40 bits a sample", "forty-bit.aiff", {}, "40-bit samples are not supported", true },
         { "spectrogram of a stream", "in.wav", { "--spectrogram", path ("out.png") }, "--spectrogram needs an input of known length", false },
     };
 

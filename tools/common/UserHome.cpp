@@ -1,10 +1,15 @@
 #include "UserHome.h"
 
-#include <cstdlib>
-
 #ifdef _WIN32
- #include <initializer_list>
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <shlobj.h>
+ #include <knownfolders.h>
+ #include <string>
 #else
+ #include <cstdlib>
  #include <pwd.h>
  #include <unistd.h>
  #include <vector>
@@ -12,12 +17,43 @@
 
 namespace
 {
+#ifdef _WIN32
+bool namesAbsoluteFolder (const wchar_t* path)
+{
+    return path != nullptr && std::filesystem::path (path).is_absolute();
+}
+
+// The variable as the system keeps it, in UTF-16; empty when it is not set.
+std::wstring environmentVariable (const wchar_t* name)
+{
+    std::wstring value (GetEnvironmentVariableW (name, nullptr, 0), L'\0');
+
+    if (value.empty())
+        return {};
+
+    // The length without the terminating zero, once the value fits.
+    const auto length = GetEnvironmentVariableW (name, value.data(), (DWORD) value.size());
+    value.resize (length < value.size() ? length : 0);
+    return value;
+}
+
+std::filesystem::path profileFolderOfTheShell()
+{
+    PWSTR folder = nullptr;
+    std::filesystem::path found;
+
+    if (SUCCEEDED (SHGetKnownFolderPath (FOLDERID_Profile, 0, nullptr, &folder)) && namesAbsoluteFolder (folder))
+        found = folder;
+
+    CoTaskMemFree (folder);
+    return found;
+}
+#else
 bool namesAbsoluteFolder (const char* path)
 {
     return path != nullptr && std::filesystem::path (path).is_absolute();
 }
 
-#ifndef _WIN32
 // For systems where sysconf gives no size for a password database entry.
 constexpr long defaultPasswordEntrySize = 16384;
 
@@ -35,6 +71,19 @@ const char* passwordEntryHome (std::vector<char>& buffer, passwd& entry)
 #endif
 } // namespace
 
+#ifdef _WIN32
+std::filesystem::path UserHome::find()
+{
+    // HOME is what POSIX shells (MSYS, Cygwin) set for their own programs,
+    // not a Windows program's home.
+    const auto profile = environmentVariable (L"USERPROFILE");
+
+    if (namesAbsoluteFolder (profile.c_str()))
+        return profile;
+
+    return profileFolderOfTheShell();
+}
+#else
 std::filesystem::path UserHome::choose (const char* homeVariable, const char* passwordEntryHome)
 {
     if (namesAbsoluteFolder (homeVariable))
@@ -48,14 +97,6 @@ std::filesystem::path UserHome::choose (const char* homeVariable, const char* pa
 
 std::filesystem::path UserHome::find()
 {
-#ifdef _WIN32
-    // Windows keeps the home in USERPROFILE; HOME is set by POSIX shells only.
-    for (const char* name : { "HOME", "USERPROFILE" })
-        if (const char* value = std::getenv (name); namesAbsoluteFolder (value))
-            return value;
-
-    return {};
-#else
     const char* homeVariable = std::getenv ("HOME");
     if (namesAbsoluteFolder (homeVariable))
         return homeVariable;
@@ -63,5 +104,5 @@ std::filesystem::path UserHome::find()
     std::vector<char> buffer;
     passwd entry {};
     return choose (homeVariable, passwordEntryHome (buffer, entry));
-#endif
 }
+#endif

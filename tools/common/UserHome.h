@@ -9,10 +9,16 @@
 class UserHome
 {
 public:
-    // $HOME when it is absolute, else the password database's entry for the
-    // user running the program; empty when neither names an absolute folder.
+    // On Linux, $HOME when it is absolute, else the password database's entry
+    // for the user running the program. On Windows, the user's profile
+    // folder: USERPROFILE when it is absolute, else the folder the shell
+    // knows as the profile; read in UTF-16, so that a name outside the ANSI
+    // code page comes back whole. Empty when neither names an absolute
+    // folder.
     static std::filesystem::path find();
 
+   #ifndef _WIN32
     // The same choice from the two values; either may be missing (null).
     static std::filesystem::path choose (const char* homeVariable, const char* passwordEntryHome);
+   #endif
 };

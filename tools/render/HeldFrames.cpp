@@ -64,27 +64,34 @@ juce::String cannotRead (const juce::File& file, const juce::String& reason)
 }
 } // namespace
 
-std::optional<juce::int64> HeldFrames::count (const juce::File& file, juce::AudioFormat& format, juce::int64 promised,
-                                              juce::String& error)
+std::optional<juce::int64> HeldFrames::count (std::unique_ptr<juce::FileInputStream> file, juce::AudioFormat& format,
+                                              juce::int64 promised, juce::String& error)
 {
+    if (file == nullptr)
+    {
+        error = "cannot read the input: it cannot be opened again";
+        return std::nullopt;
+    }
+
    #if JUCE_USE_FLAC
     if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
-        return countFlac (file, promised, error);
+        return countFlac (file->getFile(), promised, error);
    #endif
 
-    return countUncompressed (file, format, promised, error);
+    return countUncompressed (std::move (file), format, promised, error);
 }
 
-std::optional<juce::int64> HeldFrames::countUncompressed (const juce::File& file, juce::AudioFormat& format, juce::int64 promised,
-                                                          juce::String& error)
+std::optional<juce::int64> HeldFrames::countUncompressed (std::unique_ptr<juce::FileInputStream> file, juce::AudioFormat& format,
+                                                          juce::int64 promised, juce::String& error)
 {
     // Mapping the data chunk clips it to the end of the file; nothing is
     // read, so this costs address space only.
-    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
+    const auto name = file->getFile();
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file.release()));
 
     if (mapped == nullptr)
     {
-        error = cannotRead (file, "its frames cannot be located");
+        error = cannotRead (name, "its frames cannot be located");
         return std::nullopt;
     }
 

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <optional>
 
 // How many of the frames an audio file's header promises the file really
@@ -11,13 +12,14 @@
 class HeldFrames
 {
 public:
-    // Returns nothing and sets error when the file cannot be checked, or when
-    // its data is damaged in a way the reader would paper over.
-    static std::optional<juce::int64> count (const juce::File& file, juce::AudioFormat& format, juce::int64 promised,
-                                             juce::String& error);
+    // The file as the reader reads it. Returns nothing and sets error when
+    // the file cannot be checked, or when its data is damaged in a way the
+    // reader would paper over.
+    static std::optional<juce::int64> count (std::unique_ptr<juce::FileInputStream> file, juce::AudioFormat& format,
+                                             juce::int64 promised, juce::String& error);
 
 private:
-    static std::optional<juce::int64> countUncompressed (const juce::File& file, juce::AudioFormat& format, juce::int64 promised,
-                                                         juce::String& error);
+    static std::optional<juce::int64> countUncompressed (std::unique_ptr<juce::FileInputStream> file, juce::AudioFormat& format,
+                                                         juce::int64 promised, juce::String& error);
     static std::optional<juce::int64> countFlac (const juce::File& file, juce::int64 promised, juce::String& error);
 };

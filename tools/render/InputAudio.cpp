@@ -1,9 +1,11 @@
 #include "InputAudio.h"
 
 #include "DemoSignal.h"
+#include "HeaderCorrectedFile.h"
 #include "HeldFrames.h"
 #include "SequentialStream.h"
 #include "StreamedAudio.h"
+#include "UncompressedHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +22,37 @@ void registerReadableFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
+}
+
+using OpenFile = std::function<std::unique_ptr<juce::FileInputStream>()>;
+
+// How the file is read: as it is, or, when its header declares samples that
+// are not whole bytes, with the sizes of those bytes in their place.
+OpenFile openerFor (const juce::File& file)
+{
+    juce::FileInputStream headerStream (file);
+    auto header = headerStream.openedOk() ? UncompressedHeader::find (headerStream, std::nullopt) : std::nullopt;
+
+    if (! header || ! header->hasPartByteSamples())
+        return [file] { return file.createInputStream(); };
+
+    return [file, corrected = *header]() -> std::unique_ptr<juce::FileInputStream> {
+        auto stream = std::make_unique<HeaderCorrectedFile> (file, corrected);
+        return stream->openedOk() ? std::move (stream) : nullptr;
+    };
+}
+
+// As the framework picks a reader for a file: the first format that takes
+// both its name's extension and its bytes.
+juce::AudioFormatReader* readerFor (const juce::AudioFormatManager& formats, const juce::File& file, const OpenFile& open)
+{
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto stream = open())
+                if (auto* reader = format->createReaderFor (stream.release(), true))
+                    return reader;
+
+    return nullptr;
 }
 
 juce::AudioFormat* formatThatMade (const juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader)
@@ -100,12 +133,19 @@ std::optional<InputAudio> InputAudio::fromFile (const juce::File& file, juce::St
 
     juce::AudioFormatManager formats;
     registerReadableFormats (formats);
-    std::shared_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto open = openerFor (file);
+    std::shared_ptr<juce::AudioFormatReader> reader (readerFor (formats, file, open));
     auto* format = reader != nullptr ? formatThatMade (formats, *reader) : nullptr;
 
     if (format == nullptr)
     {
         error = "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file, or damaged";
+        return std::nullopt;
+    }
+
+    if (! format->isCompressed() && ! UncompressedHeader::readsSampleSize (reader->bitsPerSample))
+    {
+        error = "cannot read " + file.getFullPathName() + ": " + UncompressedHeader::describeUnreadableSampleSize (reader->bitsPerSample);
         return std::nullopt;
     }
 
@@ -123,7 +163,7 @@ std::optional<InputAudio> InputAudio::fromFile (const juce::File& file, juce::St
         return std::nullopt;
     }
 
-    const auto held = HeldFrames::count (file, *format, promised, error);
+    const auto held = HeldFrames::count (open(), *format, promised, error);
 
     if (! held)
         return std::nullopt;

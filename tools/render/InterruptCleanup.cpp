@@ -7,46 +7,86 @@
 #include <filesystem>
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
  #include <cwchar>
  #include <stdio.h>
 #else
+ #include <cstdio>
  #include <unistd.h>
 #endif
 
 namespace
 {
-// A run writes at most four outputs.
-constexpr int numSlots = 8;
+// A run writes at most four outputs, each with a temporary file and at most
+// two names for its earlier file at once.
+constexpr int numSlots = 12;
 constexpr size_t longestPath = 4096;
 
 using NativeChar = std::filesystem::path::value_type;
 
+enum Action : int { none, filling, removeFile, putBack, removeUntilKept };
+
 struct Slot
 {
-    std::atomic<bool> inUse { false };
+    std::atomic<int> action { none };
     NativeChar path[longestPath] {};
+    NativeChar destination[longestPath] {};
 };
 
 std::array<Slot, numSlots> slots;
+std::atomic<bool> outputsKept { false };
 
-void removeRemembered() noexcept
+void removePath (const NativeChar* path) noexcept
 {
-    for (auto& slot : slots)
-    {
-        if (! slot.inUse.load())
-            continue;
+   #if JUCE_WINDOWS
+    _wunlink (path);
+   #else
+    unlink (path);
+   #endif
+}
 
-       #if JUCE_WINDOWS
-        _wunlink (slot.path);
-       #else
-        unlink (slot.path);
-       #endif
+bool renamePath (const NativeChar* from, const NativeChar* to) noexcept
+{
+   #if JUCE_WINDOWS
+    return MoveFileExW (from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+   #else
+    return std::rename (from, to) == 0;
+   #endif
+}
+
+void undo (const Slot& slot) noexcept
+{
+    switch (slot.action.load())
+    {
+        case removeFile:
+            removePath (slot.path);
+            break;
+
+        case putBack:
+            // Renaming one name of a file over another of the same file does
+            // nothing: the kept name then goes.
+            if (outputsKept.load() || renamePath (slot.path, slot.destination))
+                removePath (slot.path);
+            break;
+
+        case removeUntilKept:
+            if (! outputsKept.load())
+                removePath (slot.path);
+            break;
+
+        default:
+            break;
     }
 }
 
-extern "C" void removeTemporaryFilesAndStop (int signalNumber)
+extern "C" void undoAndStop (int signalNumber)
 {
-    removeRemembered();
+    for (const auto& slot : slots)
+        undo (slot);
+
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
@@ -55,43 +95,73 @@ std::filesystem::path::string_type nativePathOf (const juce::File& file)
 {
     return std::filesystem::u8path (file.getFullPathName().toRawUTF8()).native();
 }
+
+bool copyPath (NativeChar* slotPath, const std::filesystem::path::string_type& path)
+{
+    if (path.size() >= longestPath)
+        return false;
+
+    std::memcpy (slotPath, path.c_str(), (path.size() + 1) * sizeof (NativeChar));
+    return true;
+}
+
+int rememberAs (Action action, const juce::File& file, const juce::File& destination = {})
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& slot = slots[(size_t) i];
+        auto expected = (int) none;
+
+        if (! slot.action.compare_exchange_strong (expected, filling))
+            continue;
+
+        if (! copyPath (slot.path, nativePathOf (file)) || ! copyPath (slot.destination, nativePathOf (destination)))
+        {
+            slot.action.store (none);
+            return InterruptCleanup::noSlot;
+        }
+
+        slot.action.store (action);
+        return i;
+    }
+
+    return InterruptCleanup::noSlot;
+}
 } // namespace
 
 void InterruptCleanup::install()
 {
     for (const auto signalNumber : { SIGINT, SIGTERM, SIGFPE, SIGSEGV, SIGABRT, SIGILL })
-        std::signal (signalNumber, removeTemporaryFilesAndStop);
+        std::signal (signalNumber, undoAndStop);
 
    #if ! JUCE_WINDOWS
     for (const auto signalNumber : { SIGHUP, SIGBUS })
-        std::signal (signalNumber, removeTemporaryFilesAndStop);
+        std::signal (signalNumber, undoAndStop);
    #endif
 }
 
 int InterruptCleanup::remember (const juce::File& file)
 {
-    const auto path = nativePathOf (file);
+    return rememberAs (removeFile, file);
+}
 
-    if (path.size() >= longestPath)
-        return noSlot;
+int InterruptCleanup::rememberReplaced (const juce::File& kept, const juce::File& destination)
+{
+    return rememberAs (putBack, kept, destination);
+}
 
-    for (int i = 0; i < numSlots; ++i)
-    {
-        auto& slot = slots[(size_t) i];
+int InterruptCleanup::rememberCreated (const juce::File& output)
+{
+    return rememberAs (removeUntilKept, output);
+}
 
-        if (slot.inUse.load())
-            continue;
-
-        std::memcpy (slot.path, path.c_str(), (path.size() + 1) * sizeof (NativeChar));
-        slot.inUse.store (true);
-        return i;
-    }
-
-    return noSlot;
+void InterruptCleanup::keepOutputs()
+{
+    outputsKept.store (true);
 }
 
 void InterruptCleanup::forget (int slot)
 {
     if (slot != noSlot)
-        slots[(size_t) slot].inUse.store (false);
+        slots[(size_t) slot].action.store (none);
 }

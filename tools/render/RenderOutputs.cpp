@@ -1,5 +1,6 @@
 #include "RenderOutputs.h"
 
+#include "InterruptCleanup.h"
 #include "RenderSettings.h"
 
 std::optional<RenderOutputs> RenderOutputs::open (const RenderSettings& settings, double sampleRate, int numChannels,
@@ -107,6 +108,8 @@ bool RenderOutputs::commitAll (juce::String& error)
             return false;
         }
     }
+
+    InterruptCleanup::keepOutputs();
 
     for (auto* file : files)
         file->keepReplacement();

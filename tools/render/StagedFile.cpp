@@ -2,29 +2,24 @@
 
 #include "InterruptCleanup.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #if JUCE_WINDOWS
- #define NOMINMAX
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #else
- #include <fcntl.h>
  #include <sys/stat.h>
- #include <unistd.h>
 #endif
 
 namespace
 {
-constexpr size_t streamBufferBytes = 16384;
-// What every way of finding the disk full says.
-const char* const diskFullText = "disk full";
 constexpr int attemptsAtAFreshName = 16;
 constexpr int randomNameDigits = 16;
-constexpr int newFileMode = 0644;
 constexpr int permissionBits = 07777;
 
 // A random name of fixed length beside the destination, whatever the
@@ -37,61 +32,8 @@ juce::File freshSiblingOf (const juce::File& destination, const char* kind)
                                        + "." + kind);
 }
 
-enum class Creation { created, nameTaken, failed };
-
-#if ! JUCE_WINDOWS
-juce::String describeSystemError (int number)
-{
-    return juce::String (number == ENOSPC ? diskFullText : std::strerror (number));
-}
-#endif
-
-// Creates the file only where no file or link of its name is: whatever
-// someone put there before is never written through. The permissions are
-// those given, whatever the umask, when the file replaces one that had them;
-// it is created with no more than those, so it is never readable by others
-// in between.
-Creation createExclusively (const juce::File& file, std::optional<int> permissions, juce::String& failure)
-{
-   #if JUCE_WINDOWS
-    juce::ignoreUnused (permissions);
-    const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-
-    if (handle == INVALID_HANDLE_VALUE)
-    {
-        const auto code = GetLastError();
-        failure = "the file cannot be created (Windows error " + juce::String ((int) code) + ")";
-        return code == ERROR_FILE_EXISTS ? Creation::nameTaken : Creation::failed;
-    }
-
-    CloseHandle (handle);
-    return Creation::created;
-   #else
-    const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                  (mode_t) permissions.value_or (newFileMode));
-
-    if (descriptor < 0)
-    {
-        failure = describeSystemError (errno);
-        return errno == EEXIST ? Creation::nameTaken : Creation::failed;
-    }
-
-    const auto modeSet = ! permissions || fchmod (descriptor, (mode_t) *permissions) == 0;
-    failure = modeSet ? juce::String() : describeSystemError (errno);
-    close (descriptor);
-
-    if (! modeSet)
-    {
-        file.deleteFile();
-        return Creation::failed;
-    }
-
-    return Creation::created;
-   #endif
-}
-
-// The permission bits of the file a new one replaces, if there is one.
+// The permission bits of the file a new one replaces, if a file (not a link
+// to one) is there.
 std::optional<int> permissionsOf (const juce::File& destination)
 {
    #if JUCE_WINDOWS
@@ -100,26 +42,34 @@ std::optional<int> permissionsOf (const juce::File& destination)
    #else
     struct stat info {};
 
-    if (stat (destination.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (lstat (destination.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
         return std::nullopt;
 
     return (int) (info.st_mode & permissionBits);
    #endif
 }
 
-std::optional<juce::File> createTemporaryFileFor (const juce::File& destination, juce::String& failure)
+struct Temporary
+{
+    juce::File name;
+    std::unique_ptr<ExclusiveFile> file;
+};
+
+std::optional<Temporary> createTemporaryFileFor (const juce::File& destination, juce::String& failure)
 {
     const auto permissions = permissionsOf (destination);
 
     for (int attempt = 0; attempt < attemptsAtAFreshName; ++attempt)
     {
         const auto candidate = freshSiblingOf (destination, "partial");
+        auto outcome = ExclusiveFile::Creation::failed;
+        auto file = ExclusiveFile::create (candidate, permissions, outcome, failure);
 
-        switch (createExclusively (candidate, permissions, failure))
+        switch (outcome)
         {
-            case Creation::created: return candidate;
-            case Creation::nameTaken: continue;
-            case Creation::failed: return std::nullopt;
+            case ExclusiveFile::Creation::created: return Temporary { candidate, std::move (file) };
+            case ExclusiveFile::Creation::nameTaken: continue;
+            case ExclusiveFile::Creation::failed: return std::nullopt;
         }
     }
 
@@ -141,14 +91,6 @@ bool renameOver (const juce::File& from, const juce::File& to)
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
    #endif
 }
-
-juce::String describe (const juce::Result& status)
-{
-    if (status.getErrorMessage() == juce::String (std::strerror (ENOSPC)))
-        return diskFullText;
-
-    return status.getErrorMessage();
-}
 } // namespace
 
 // Forwards to the staged file, which keeps count of what reached it.
@@ -158,7 +100,7 @@ public:
     explicit Stream (StagedFile& stagedFile) : owner (stagedFile) {}
 
     void flush() override { owner.file->flush(); }
-    bool setPosition (juce::int64 position) override { return owner.setPosition (position); }
+    bool setPosition (juce::int64 position) override { return owner.file->setPosition (position); }
     juce::int64 getPosition() override { return owner.file->getPosition(); }
     bool write (const void* data, size_t numBytes) override { return owner.write (data, numBytes); }
 
@@ -166,10 +108,10 @@ private:
     StagedFile& owner;
 };
 
-StagedFile::StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<juce::FileOutputStream> stream)
+StagedFile::StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<ExclusiveFile> openFile)
     : destination (std::move (destinationFile)),
       temporary (std::move (temporaryFile)),
-      file (std::move (stream)),
+      file (std::move (openFile)),
       cleanupSlot (InterruptCleanup::remember (temporary))
 {
 }
@@ -183,7 +125,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& destination, j
     }
 
     juce::String failure;
-    const auto created = createTemporaryFileFor (destination, failure);
+    auto created = createTemporaryFileFor (destination, failure);
 
     if (! created)
     {
@@ -191,19 +133,7 @@ std::unique_ptr<StagedFile> StagedFile::create (const juce::File& destination, j
         return nullptr;
     }
 
-    const auto temporary = *created;
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary, streamBufferBytes);
-
-    if (! stream->openedOk())
-    {
-        const auto status = stream->getStatus();
-        stream.reset();
-        temporary.deleteFile();
-        error = "cannot write " + destination.getFullPathName() + ": " + describe (status);
-        return nullptr;
-    }
-
-    return std::unique_ptr<StagedFile> (new StagedFile (destination, temporary, std::move (stream)));
+    return std::unique_ptr<StagedFile> (new StagedFile (destination, created->name, std::move (created->file)));
 }
 
 StagedFile::~StagedFile()
@@ -214,6 +144,7 @@ StagedFile::~StagedFile()
         temporary.deleteFile();
 
     InterruptCleanup::forget (cleanupSlot);
+    InterruptCleanup::forget (createdSlot);
     forgetReplacedFile (true);
 }
 
@@ -225,11 +156,7 @@ std::unique_ptr<juce::OutputStream> StagedFile::openStream()
 bool StagedFile::write (const void* data, size_t numBytes)
 {
     if (! file->write (data, numBytes))
-    {
-        writeFailed = true;
-        diskFull = temporary.getBytesFreeOnVolume() < (juce::int64) (numBytes + streamBufferBytes);
         return false;
-    }
 
     furthestWritten = juce::jmax (furthestWritten, file->getPosition());
     return true;
@@ -240,16 +167,7 @@ bool StagedFile::writeAll (const juce::MemoryBlock& data, juce::String& error)
     if (write (data.getData(), data.getSize()))
         return true;
 
-    error = cannotWrite (describeFailure (file->getStatus(), temporary.getSize()));
-    return false;
-}
-
-bool StagedFile::setPosition (juce::int64 position)
-{
-    if (file->setPosition (position))
-        return true;
-
-    writeFailed = true;
+    error = cannotWrite (file->getFailure());
     return false;
 }
 
@@ -258,30 +176,17 @@ bool StagedFile::finish (juce::String& error)
     // Flushing writes what is buffered and asks the system to put it on the
     // disk; a full disk shows here at the latest.
     file->flush();
-    const auto status = file->getStatus();
-    file.reset();
-    const auto sizeOnDisk = temporary.getSize();
+    const auto sizeOnDisk = file->getSizeOnDisk();
+    const auto failure = file->getFailure();
+    file->close();
 
-    if (! status.failed() && ! writeFailed && sizeOnDisk == furthestWritten)
+    if (failure.isEmpty() && sizeOnDisk == furthestWritten)
         return true;
 
-    error = cannotWrite (describeFailure (status, sizeOnDisk));
+    error = cannotWrite (failure.isNotEmpty() ? failure
+                                              : "only " + juce::String (sizeOnDisk) + " of " + juce::String (furthestWritten)
+                                                    + " bytes reached the disk");
     return false;
-}
-
-juce::String StagedFile::describeFailure (const juce::Result& status, juce::int64 sizeOnDisk) const
-{
-    if (status.failed())
-        return describe (status);
-
-    // A write the disk takes only part of reports no error of its own.
-    if (diskFull || temporary.getBytesFreeOnVolume() < (juce::int64) streamBufferBytes)
-        return diskFullText;
-
-    if (writeFailed)
-        return "the file could not be written to the end";
-
-    return "only " + juce::String (sizeOnDisk) + " of " + juce::String (furthestWritten) + " bytes reached the disk";
 }
 
 bool StagedFile::checkDestination (juce::String& error) const
@@ -295,16 +200,31 @@ bool StagedFile::checkDestination (juce::String& error) const
 
 bool StagedFile::commit (juce::String& error)
 {
-    if (! checkDestination (error) || ! keepReplacedFile (error))
+    if (! checkDestination (error))
         return false;
+
+    // Whoever may rename files in the folder may have put another file or a
+    // link in the temporary file's place; that is never put in place of the
+    // output.
+    if (! file->isStillAt (temporary))
+    {
+        error = cannotWrite ("its temporary file " + temporary.getFileName() + " was replaced by another program during the run");
+        return false;
+    }
+
+    if (! keepReplacedFile (error))
+        return false;
+
+    rememberAsPlaced();
 
     if (! renameOver (temporary, destination))
     {
         error = cannotWrite ("cannot put it in place of " + destination.getFileName());
-        restoreReplacedFile();
+        undoKeepingReplacedFile();
         return false;
     }
 
+    InterruptCleanup::forget (std::exchange (cleanupSlot, InterruptCleanup::noSlot));
     temporary = juce::File();
     committed = true;
     return true;
@@ -312,31 +232,75 @@ bool StagedFile::commit (juce::String& error)
 
 // A second name for the file about to be replaced, so that revert() can put
 // it back: a hard link where the file system has them, which leaves the
-// destination in place until the rename; else the file moved aside.
+// destination in place until the rename; else the file moved aside. Each
+// step is remembered before it is taken, so that a stop at any moment finds
+// it: a second name is removed, a file moved aside is put back.
 bool StagedFile::keepReplacedFile (juce::String& error)
 {
     if (! destination.existsAsFile())
         return true;
 
-    const auto kept = freshSiblingOf (destination, "previous");
+    replaced = freshSiblingOf (destination, "previous");
+    replacedSlot = InterruptCleanup::remember (replaced);
     std::error_code linkError;
-    std::filesystem::create_hard_link (nativePathOf (destination), nativePathOf (kept), linkError);
+    std::filesystem::create_hard_link (nativePathOf (destination), nativePathOf (replaced), linkError);
+    keptByLink = ! linkError;
 
-    if (linkError && ! renameOver (destination, kept))
+    if (keptByLink)
+        return true;
+
+    rememberToPutBack();
+
+    if (! renameOver (destination, replaced))
     {
+        forgetReplacedFile (false);
         error = cannotWrite ("cannot keep the earlier " + destination.getFileName() + " until the run is complete");
         return false;
     }
 
-    replaced = kept;
-    replacedSlot = InterruptCleanup::remember (replaced);
     return true;
 }
 
-void StagedFile::restoreReplacedFile()
+// From the rename on, a stop before the run keeps its outputs undoes it: the
+// replaced file goes back, and an output that replaced nothing goes.
+void StagedFile::rememberAsPlaced()
 {
-    if (replaced != juce::File() && renameOver (replaced, destination))
-        forgetReplacedFile (false);
+    if (replaced == juce::File())
+        createdSlot = InterruptCleanup::rememberCreated (destination);
+    else if (keptByLink)
+        rememberToPutBack();
+}
+
+// Remembered anew before the old slot goes, so that a stop in between finds
+// one of them.
+void StagedFile::rememberToPutBack()
+{
+    const auto putBack = InterruptCleanup::rememberReplaced (replaced, destination);
+    InterruptCleanup::forget (replacedSlot);
+    replacedSlot = putBack;
+}
+
+// The new file did not go in place: a second name of the earlier file goes,
+// and a file moved aside comes back.
+void StagedFile::undoKeepingReplacedFile()
+{
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
+
+    if (replaced == juce::File())
+        return;
+
+    if (keptByLink)
+        forgetReplacedFile (true);
+    else
+        putBackReplacedFile();
+}
+
+// A file that cannot be put back stays under the name it is kept by: it is
+// never removed.
+void StagedFile::putBackReplacedFile()
+{
+    renameOver (replaced, destination);
+    forgetReplacedFile (false);
 }
 
 void StagedFile::revert()
@@ -345,10 +309,11 @@ void StagedFile::revert()
         return;
 
     if (replaced != juce::File())
-        restoreReplacedFile();
+        putBackReplacedFile();
     else
         destination.deleteFile();
 
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
     committed = false;
 }
 
@@ -367,6 +332,7 @@ void StagedFile::forgetReplacedFile (bool removeIt)
 
 void StagedFile::keepReplacement()
 {
+    InterruptCleanup::forget (std::exchange (createdSlot, InterruptCleanup::noSlot));
     forgetReplacedFile (true);
 }
 

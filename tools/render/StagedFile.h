@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExclusiveFile.h"
 #include "InterruptCleanup.h"
 
 #include <juce_core/juce_core.h>
@@ -13,9 +14,11 @@
 // a run that fails or is stopped leaves nothing behind. Dropped without
 // commit(), it removes what it wrote. The temporary file is created where no
 // file or link of its name was, with the permissions of the file it will
-// replace. After commit(), revert() puts the replaced file back, until
-// keepReplacement() lets it go: a run with several outputs replaces all of
-// them or none.
+// replace, and written only through the handle that created it. After
+// commit(), revert() puts the replaced file back, until keepReplacement()
+// lets it go: a run with several outputs replaces all of them or none, and
+// a stop before the run keeps them undoes the replacement too (see
+// InterruptCleanup).
 class StagedFile
 {
 public:
@@ -38,7 +41,8 @@ public:
     // replaced: a folder of that name.
     bool checkDestination (juce::String& error) const;
 
-    // Renames the finished file over the destination in one step.
+    // Renames the finished file over the destination in one step; fails
+    // when its temporary name no longer leads to it.
     bool commit (juce::String& error);
     void revert();
     void keepReplacement();
@@ -49,23 +53,24 @@ public:
 private:
     class Stream;
 
-    StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<juce::FileOutputStream> stream);
+    StagedFile (juce::File destinationFile, juce::File temporaryFile, std::unique_ptr<ExclusiveFile> openFile);
 
     bool write (const void* data, size_t numBytes);
     bool keepReplacedFile (juce::String& error);
-    void restoreReplacedFile();
+    void rememberAsPlaced();
+    void rememberToPutBack();
+    void undoKeepingReplacedFile();
+    void putBackReplacedFile();
     void forgetReplacedFile (bool removeIt);
-    bool setPosition (juce::int64 position);
-    juce::String describeFailure (const juce::Result& status, juce::int64 sizeOnDisk) const;
 
     juce::File destination;
     juce::File temporary;
-    std::unique_ptr<juce::FileOutputStream> file;
+    std::unique_ptr<ExclusiveFile> file;
     int cleanupSlot;
     juce::File replaced;
+    bool keptByLink = false;
     int replacedSlot = InterruptCleanup::noSlot;
+    int createdSlot = InterruptCleanup::noSlot;
     bool committed = false;
     juce::int64 furthestWritten = 0;
-    bool writeFailed = false;
-    bool diskFull = false;
 };

@@ -17,7 +17,7 @@ public:
     static std::optional<InputAudio> open (std::unique_ptr<SequentialStream> stream, const juce::String& name, juce::String& error);
 
 private:
-    static std::optional<InputAudio> openUncompressed (std::unique_ptr<SequentialStream> stream, bool isAiff,
-                                                       const juce::String& name, juce::String& error);
+    static std::optional<InputAudio> openUncompressed (std::unique_ptr<SequentialStream> stream, const juce::String& name,
+                                                       juce::String& error);
     static std::optional<InputAudio> openFlac (std::unique_ptr<SequentialStream> stream, const juce::String& name, juce::String& error);
 };
