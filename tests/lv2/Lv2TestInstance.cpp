@@ -38,16 +38,32 @@ Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int64_
     if (wanted == Features::usual)
         connectAtomPorts();
 
-    lilv_instance_activate (instance);
+    activate();
 }
 
 Lv2TestInstance::~Lv2TestInstance()
 {
     if (instance != nullptr)
     {
-        lilv_instance_deactivate (instance);
+        deactivate();
         lilv_instance_free (instance);
     }
+}
+
+void Lv2TestInstance::deactivate()
+{
+    if (active)
+        lilv_instance_deactivate (instance);
+
+    active = false;
+}
+
+void Lv2TestInstance::activate()
+{
+    if (! active)
+        lilv_instance_activate (instance);
+
+    active = true;
 }
 
 void Lv2TestInstance::connectAtomPorts()

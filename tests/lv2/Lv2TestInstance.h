@@ -31,6 +31,10 @@ public:
     void setControl (const std::string& symbol, float value);
     float control (const std::string& symbol) const;
 
+    // As a host stops and starts playing; an instance starts active.
+    void deactivate();
+    void activate();
+
     // Runs the input through in runs of runLength samples.
     StereoSignal process (const StereoSignal& input, int runLength);
 
@@ -49,6 +53,7 @@ private:
     Lv2TestHost& host;
     const LV2_Feature* const* features = nullptr;
     LilvInstance* instance = nullptr;
+    bool active = false;
     // Control inputs, which the tests set and a state saves, and outputs.
     std::map<std::string, float> controls, controlOutputs;
     std::map<std::string, uint32_t> portIndices;
