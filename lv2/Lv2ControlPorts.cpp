@@ -11,6 +11,23 @@ Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessor& processorToUse) : proces
         ParameterPort port;
         port.parameter = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         parameterPorts.push_back (port);
+        notifyListenersOnce (*parameter);
+    }
+}
+
+// The parameter state's listener list for a parameter allocates its
+// bookkeeping the first time it calls its listeners, which it does only for
+// a value that differs from the last it passed on: that first time comes
+// here, on the way to the value the parameter has, not from the audio
+// thread's first run. The engine only takes the targets it is left with.
+void Lv2ControlPorts::notifyListenersOnce (juce::AudioProcessorParameter& parameter)
+{
+    const auto value = parameter.getValue();
+
+    for (const auto passing : { value < toggledThreshold ? 1.0f : 0.0f, value })
+    {
+        parameter.setValue (passing);
+        parameter.sendValueChangedMessageToListeners (passing);
     }
 }
 

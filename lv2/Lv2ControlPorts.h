@@ -41,6 +41,7 @@ private:
         std::optional<float> atRestore;
     };
 
+    static void notifyListenersOnce (juce::AudioProcessorParameter& parameter);
     void take (ParameterPort& port, float value) noexcept;
     void takeEnabled() noexcept;
     void takeFreeWheeling() noexcept;

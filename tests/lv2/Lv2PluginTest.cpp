@@ -4,6 +4,7 @@
 #include "Lv2TestInstance.h"
 
 #include "presets/FactoryPresets.h"
+#include "support/AllocationCounter.h"
 #include "support/ParameterHelpers.h"
 
 #include <gtest/gtest.h>
@@ -340,4 +341,30 @@ TEST_F (Lv2Plugin, APortWrittenAfterARestoredStateWinsOverTheState)
     reference.restoreState (movedWithAutomatedRate.get(), Lv2TestInstance::PortValues::leftAlone);
 
     EXPECT_EQ (automated.process (input, maxBlockLength), reference.process (input, maxBlockLength));
+}
+
+// A run allocates nothing, whatever the host does between runs: new values,
+// values that are no number, the footswitch, runs of any length, longer
+// than prepared too.
+TEST_F (Lv2Plugin, ARunAllocatesNothing)
+{
+    if (! AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "allocations cannot be counted under this sanitizer";
+
+    Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+    setPorts (instance, moved);
+    instance.process (input, maxBlockLength);
+
+    struct Step { const char* symbol; float value; int runLength; };
+    const Step steps[] { { "RT", 0.4f, 37 },        { "CLR", 0.0f, 1 },
+                         { "CD", std::numeric_limits<float>::quiet_NaN(), maxBlockLength },
+                         { "enabled", 0.0f, 300 },  { "enabled", 1.0f, 3 * maxBlockLength + 5 } };
+
+    for (const auto& step : steps)
+    {
+        instance.setControl (step.symbol, step.value);
+        instance.process (input, step.runLength);
+    }
+
+    EXPECT_EQ (instance.allocationsInRuns(), 0u);
 }

@@ -1,5 +1,7 @@
 #include "Lv2TestInstance.h"
 
+#include "support/AllocationCounter.h"
+
 #include <lv2/state/state.h>
 
 #include <cmath>
@@ -110,7 +112,9 @@ StereoSignal Lv2TestInstance::process (const StereoSignal& input, int runLength)
             *out = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), host.urid (LV2_ATOM__Chunk) };
         }
 
+        const AllocationCounter allocations;
         lilv_instance_run (instance, (uint32_t) length);
+        runAllocations += allocations.count();
     }
 
     return output;

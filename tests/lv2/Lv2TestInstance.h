@@ -38,6 +38,9 @@ public:
     // Runs the input through in runs of runLength samples.
     StereoSignal process (const StereoSignal& input, int runLength);
 
+    // What the plug-in allocated in all its runs so far.
+    std::size_t allocationsInRuns() const noexcept { return runAllocations; }
+
     // The state as a host saves it (port values and the plug-in's own), and
     // restored as a host restores it; without port values, only the plug-in's
     // own part is restored.
@@ -54,6 +57,7 @@ private:
     const LV2_Feature* const* features = nullptr;
     LilvInstance* instance = nullptr;
     bool active = false;
+    std::size_t runAllocations = 0;
     // Control inputs, which the tests set and a state saves, and outputs.
     std::map<std::string, float> controls, controlOutputs;
     std::map<std::string, uint32_t> portIndices;
