@@ -1,7 +1,10 @@
 #include "ClapEditorView.h"
 
+#include "processor/PluginMessageThread.h"
+
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if JUCE_WINDOWS
 const char* const ClapEditorView::windowApi = CLAP_WINDOW_API_WIN32;
@@ -27,14 +30,7 @@ void* nativeHandleOf (const clap_window_t& window)
 template <typename Function>
 void ClapEditorView::onMessageThread (Function&& function)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        function();
-        return;
-    }
-
-    const juce::MessageManagerLock lock;
-    function();
+    PluginMessageThread::runHeld (std::forward<Function> (function));
 }
 
 ClapEditorView::ClapEditorView (juce::AudioProcessor& processor, const clap_host_t& host) : eventLoop (host)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ClapEditorView.h"
-#include "ClapMessageThread.h"
+#include "processor/PluginMessageThread.h"
 #include "ClapParameters.h"
 
 #include "processor/VortellineAudioProcessor.h"
@@ -62,7 +62,7 @@ private:
     const clap_host_t& host;
     clap_plugin_t plugin;
     const juce::ScopedJuceInitialiser_GUI juceLibrary;
-    ClapMessageThread messageThread;
+    PluginMessageThread messageThread;
     VortellineAudioProcessor processor;
     ClapParameters parameters;
     juce::MidiBuffer noMidi;

@@ -94,20 +94,9 @@ vortelline_require_juce_patch(vst3-state-trailer-sizes-checked.patch
     "A size that does not fit the data"
     "every build of the plug-in needs")
 
-# The LV2 plug-in (built on Linux) publishes its parameters as control ports.
+# The application starts on the sound card's JACK ports and survives a lost
+# JACK server (built on Linux).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    vortelline_require_juce_patch(lv2-parameters-as-control-ports.patch
-        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-        "Each parameter is published as a control input port"
-        "the LV2 plug-in needs")
-    vortelline_require_juce_patch(lv2-restored-state-and-block-length.patch
-        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-        "largestPreparedBlockLength = 1 << 16"
-        "the LV2 plug-in needs to keep a restored state and to bound its block length")
-    vortelline_require_juce_patch(lv2-description-validates.patch
-        modules/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp
-        "defined \\(JucePlugin_LV2Class\\)"
-        "the LV2 plug-in's description needs to validate and carry its class")
     vortelline_require_juce_patch(jack-default-device-and-lost-server.patch
         modules/juce_audio_devices/native/juce_JackAudio.cpp
         "clientOfLostServer"

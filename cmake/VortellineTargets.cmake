@@ -30,10 +30,13 @@ endfunction()
 # definitions.
 function(vortelline_link_plugin_code target)
     target_link_libraries(${target} PRIVATE Vortelline VortellineEngine)
+    # The framework's own copy of the LV2 headers (for hosting LV2 plug-ins,
+    # which nothing here does) is left out: the LV2 plug-in and its tests
+    # build against the LV2 standard's headers the system carries.
     target_include_directories(${target} PRIVATE
         "${PROJECT_SOURCE_DIR}"
         "${JUCE_MODULES_DIR}"
-        "$<TARGET_PROPERTY:Vortelline,INCLUDE_DIRECTORIES>")
+        "$<FILTER:$<TARGET_PROPERTY:Vortelline,INCLUDE_DIRECTORIES>,EXCLUDE,/LV2_SDK>")
     target_compile_definitions(${target} PRIVATE
         "$<TARGET_PROPERTY:Vortelline,COMPILE_DEFINITIONS>"
         "$<TARGET_PROPERTY:Vortelline,INTERFACE_COMPILE_DEFINITIONS>")

@@ -158,6 +158,17 @@ void VortellineAudioProcessor::prepareToPlay (double sampleRate, int samplesPerB
     chorus.prepare (sampleRate, samplesPerBlock);
 }
 
+void VortellineAudioProcessor::takeSettingsAtOnce() noexcept
+{
+    takeUpSmootherTargets();
+
+    if (phaserModulation.getNumSamples() == 0)
+        return;
+
+    lfo.prepare (getSampleRate());
+    depth.prepare (getSampleRate());
+}
+
 void VortellineAudioProcessor::releaseResources()
 {
     phaserModulation.setSize (0, 0);

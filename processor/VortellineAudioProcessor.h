@@ -39,6 +39,12 @@ public:
 
     juce::AudioParameterBool* getBypassParameter() const override;
 
+    // For a host that hands over its settings after preparing, before the
+    // first block: they take effect at once, as had they been there when it
+    // prepared, rather than gliding from the ones before. Nothing is
+    // allocated; the audio thread may call it.
+    void takeSettingsAtOnce() noexcept;
+
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

@@ -4,6 +4,8 @@
 #include "Lv2TestInstance.h"
 
 #include "presets/FactoryPresets.h"
+#include "support/AllocationCounter.h"
+#include "support/ParameterHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +24,27 @@ constexpr double sampleRate = 48000.0;
 constexpr int maxBlockLength = 512;
 constexpr int numFrames = 12000;
 
-struct PortSettings
-{
-    float rate, phaserDepth, chorusDepth, color;
-};
+using PortSettings = PedalSettings;
 
 // Far from every default, with Color on.
 constexpr PortSettings moved { 3.1f, 900.0f, 0.017f, 1.0f };
+
+// The processor itself, as a host plays it in blocks of the prepared size.
+StereoSignal processInBlocks (VortellineAudioProcessor& processor, const StereoSignal& input)
+{
+    auto output = input;
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0; start < input[0].size(); start += maxBlockLength)
+    {
+        const auto length = std::min ((size_t) maxBlockLength, input[0].size() - start);
+        float* channels[] { output[0].data() + start, output[1].data() + start };
+        juce::AudioBuffer<float> block (channels, 2, (int) length);
+        processor.processBlock (block, midi);
+    }
+
+    return output;
+}
 
 void setPorts (Lv2TestInstance& instance, const PortSettings& settings)
 {
@@ -277,4 +293,78 @@ TEST_F (Lv2Plugin, NonFinitePortValueLeavesTheParameterAsItWas)
             instance.setControl (symbol, nonFinite);
             EXPECT_EQ (instance.process (secondHalf, maxBlockLength), expectedSecond);
         }
+}
+
+// The values a host sets before the first run after activating (lv2apply's
+// -c, Audacity's settings) are the ones the pedal starts with, as the
+// processor plays settings it had when it was prepared (a VST3 host's
+// restored project): no glide from the defaults, nor from what it played
+// before it was stopped.
+TEST_F (Lv2Plugin, ThePortsValuesAtTheFirstRunAfterActivatingTakeEffectAtOnce)
+{
+    const juce::ScopedJuceInitialiser_GUI juceLibrary;
+    const PortSettings starts[] { moved, { 0.4f, 1500.0f, 0.009f, 0.0f } };
+    Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+    VortellineAudioProcessor processor;
+
+    for (const auto& start : starts)
+    {
+        SCOPED_TRACE (start.rate);
+        instance.deactivate();
+        instance.activate();
+        setPorts (instance, start);
+
+        processor.releaseResources();
+        setSettings (processor, start);
+        processor.setRateAndBufferSizeDetails (sampleRate, maxBlockLength);
+        processor.prepareToPlay (sampleRate, maxBlockLength);
+
+        EXPECT_EQ (instance.process (input, maxBlockLength), processInBlocks (processor, input));
+    }
+}
+
+// A state restored while playing (a preset the user picks) and a value the
+// host's automation writes to a port before the next run: the port wins,
+// the state keeps the rest.
+TEST_F (Lv2Plugin, APortWrittenAfterARestoredStateWinsOverTheState)
+{
+    constexpr float automatedRate = 0.4f;
+    const State movedState = stateSavedWith (moved);
+    const State movedWithAutomatedRate = stateSavedWith ({ automatedRate, moved.phaserDepth, moved.chorusDepth, moved.color });
+
+    Lv2TestInstance automated (host, sampleRate, maxBlockLength), reference (host, sampleRate, maxBlockLength);
+    automated.process (input, maxBlockLength);
+    reference.process (input, maxBlockLength);
+
+    automated.restoreState (movedState.get(), Lv2TestInstance::PortValues::leftAlone);
+    automated.setControl ("RT", automatedRate);
+    reference.restoreState (movedWithAutomatedRate.get(), Lv2TestInstance::PortValues::leftAlone);
+
+    EXPECT_EQ (automated.process (input, maxBlockLength), reference.process (input, maxBlockLength));
+}
+
+// A run allocates nothing, whatever the host does between runs: new values,
+// values that are no number, the footswitch, runs of any length, longer
+// than prepared too.
+TEST_F (Lv2Plugin, ARunAllocatesNothing)
+{
+    if (! AllocationCounter::countsMalloc())
+        GTEST_SKIP() << "allocations cannot be counted under this sanitizer";
+
+    Lv2TestInstance instance (host, sampleRate, maxBlockLength);
+    setPorts (instance, moved);
+    instance.process (input, maxBlockLength);
+
+    struct Step { const char* symbol; float value; int runLength; };
+    const Step steps[] { { "RT", 0.4f, 37 },        { "CLR", 0.0f, 1 },
+                         { "CD", std::numeric_limits<float>::quiet_NaN(), maxBlockLength },
+                         { "enabled", 0.0f, 300 },  { "enabled", 1.0f, 3 * maxBlockLength + 5 } };
+
+    for (const auto& step : steps)
+    {
+        instance.setControl (step.symbol, step.value);
+        instance.process (input, step.runLength);
+    }
+
+    EXPECT_EQ (instance.allocationsInRuns(), 0u);
 }

@@ -1,9 +1,14 @@
 #include "Lv2TestHost.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/presets/presets.h>
 
+#include <lv2/units/units.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -38,6 +43,15 @@ LV2_URID Lv2TestHost::mapUri (LV2_URID_Map_Handle handle, const char* uri)
 {
     auto& urids = static_cast<Lv2TestHost*> (handle)->urids;
     return urids.emplace (uri, (LV2_URID) urids.size() + 1).first->second;
+}
+
+const char* Lv2TestHost::unmapUrid (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    for (const auto& [uri, mapped] : static_cast<Lv2TestHost*> (handle)->urids)
+        if (mapped == urid)
+            return uri.c_str();
+
+    return nullptr;
 }
 
 LV2_URID Lv2TestHost::urid (const std::string& uri)
@@ -115,4 +129,66 @@ bool Lv2TestHost::portHasProperty (const std::string& symbol, const char* proper
     const auto* found = port (symbol);
     const auto property = uriNode (propertyUri);
     return found != nullptr && lilv_port_has_property (lv2Plugin, found, property.get());
+}
+
+namespace
+{
+std::string joinedSorted (const LilvNodes* nodes)
+{
+    std::vector<std::string> texts;
+
+    LILV_FOREACH (nodes, i, nodes)
+        texts.emplace_back (lilv_node_as_string (lilv_nodes_get (nodes, i)));
+
+    std::sort (texts.begin(), texts.end());
+    std::string joined;
+
+    for (const auto& text : texts)
+        joined += (joined.empty() ? "" : ",") + text;
+
+    return joined;
+}
+
+// Compared as the floats hosts read, not as the text that wrote them.
+std::string asFloat (const LilvNode* node)
+{
+    if (node == nullptr)
+        return "-";
+
+    char text[32] {};
+    std::snprintf (text, sizeof (text), "%.9g", lilv_node_as_float (node));
+    return text;
+}
+} // namespace
+
+std::vector<std::string> Lv2TestHost::portList() const
+{
+    std::vector<std::string> lines;
+    const auto designation = uriNode (LV2_CORE__designation);
+    const auto unit = uriNode (LV2_UNITS__unit);
+
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (lv2Plugin); ++index)
+    {
+        const auto* found = lilv_plugin_get_port_by_index (lv2Plugin, index);
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (lv2Plugin, found, &defaultValue, &minimum, &maximum);
+        const LilvNodePtr name { lilv_port_get_name (lv2Plugin, found) };
+        auto* designations = lilv_port_get_value (lv2Plugin, found, designation.get());
+        auto* units = lilv_port_get_value (lv2Plugin, found, unit.get());
+        auto* properties = lilv_port_get_properties (lv2Plugin, found);
+
+        lines.push_back (std::to_string (index) + "\t" + lilv_node_as_string (lilv_port_get_symbol (lv2Plugin, found)) + "\t"
+                         + lilv_node_as_string (name.get()) + "\t" + joinedSorted (lilv_port_get_classes (lv2Plugin, found)) + "\t"
+                         + asFloat (defaultValue) + "\t" + asFloat (minimum) + "\t" + asFloat (maximum) + "\t"
+                         + joinedSorted (designations) + "\t" + joinedSorted (units) + "\t" + joinedSorted (properties));
+
+        for (auto* node : { defaultValue, minimum, maximum })
+            lilv_node_free (node);
+
+        lilv_nodes_free (designations);
+        lilv_nodes_free (units);
+        lilv_nodes_free (properties);
+    }
+
+    return lines;
 }

@@ -30,6 +30,7 @@ public:
     const LilvPlugin* plugin() const noexcept { return lv2Plugin; }
     LilvWorld* world() const noexcept { return lv2World; }
     LV2_URID_Map* uridMap() noexcept { return &map; }
+    LV2_URID_Unmap* uridUnmap() noexcept { return &unmap; }
     LV2_URID urid (const std::string& uri);
     LilvNodePtr uriNode (const std::string& uri) const;
 
@@ -46,13 +47,20 @@ public:
 
     const LilvPort* port (const std::string& symbol) const;
 
+    // One line a port, in index order: index, symbol, name, classes,
+    // default, minimum, maximum, designation, unit and properties, as
+    // hosts store and map them.
+    std::vector<std::string> portList() const;
+
 private:
     static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri);
+    static const char* unmapUrid (LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     LilvWorld* lv2World = nullptr;
     const LilvPlugin* lv2Plugin = nullptr;
     std::map<std::string, LV2_URID> urids;
     LV2_URID_Map map { this, mapUri };
+    LV2_URID_Unmap unmap { this, unmapUrid };
 
     int32_t maxBlockLengthInt = 0;
     int64_t maxBlockLengthLong = 0;

@@ -1,5 +1,7 @@
 #include "Lv2TestInstance.h"
 
+#include "support/AllocationCounter.h"
+
 #include <lv2/state/state.h>
 
 #include <cmath>
@@ -38,16 +40,32 @@ Lv2TestInstance::Lv2TestInstance (Lv2TestHost& hostIn, double sampleRate, int64_
     if (wanted == Features::usual)
         connectAtomPorts();
 
-    lilv_instance_activate (instance);
+    activate();
 }
 
 Lv2TestInstance::~Lv2TestInstance()
 {
     if (instance != nullptr)
     {
-        lilv_instance_deactivate (instance);
+        deactivate();
         lilv_instance_free (instance);
     }
+}
+
+void Lv2TestInstance::deactivate()
+{
+    if (active)
+        lilv_instance_deactivate (instance);
+
+    active = false;
+}
+
+void Lv2TestInstance::activate()
+{
+    if (! active)
+        lilv_instance_activate (instance);
+
+    active = true;
 }
 
 void Lv2TestInstance::connectAtomPorts()
@@ -94,7 +112,9 @@ StereoSignal Lv2TestInstance::process (const StereoSignal& input, int runLength)
             *out = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)), host.urid (LV2_ATOM__Chunk) };
         }
 
+        const AllocationCounter allocations;
         lilv_instance_run (instance, (uint32_t) length);
+        runAllocations += allocations.count();
     }
 
     return output;

@@ -31,8 +31,15 @@ public:
     void setControl (const std::string& symbol, float value);
     float control (const std::string& symbol) const;
 
+    // As a host stops and starts playing; an instance starts active.
+    void deactivate();
+    void activate();
+
     // Runs the input through in runs of runLength samples.
     StereoSignal process (const StereoSignal& input, int runLength);
+
+    // What the plug-in allocated in all its runs so far.
+    std::size_t allocationsInRuns() const noexcept { return runAllocations; }
 
     // The state as a host saves it (port values and the plug-in's own), and
     // restored as a host restores it; without port values, only the plug-in's
@@ -49,6 +56,8 @@ private:
     Lv2TestHost& host;
     const LV2_Feature* const* features = nullptr;
     LilvInstance* instance = nullptr;
+    bool active = false;
+    std::size_t runAllocations = 0;
     // Control inputs, which the tests set and a state saves, and outputs.
     std::map<std::string, float> controls, controlOutputs;
     std::map<std::string, uint32_t> portIndices;

@@ -347,3 +347,24 @@ TEST_F (Lv2UiOnScreen, TurningAKnobWritesItsPortAndTheHostsRunDoesNotUndoIt)
     pumpFor (std::chrono::milliseconds (200));
     EXPECT_EQ (hostSide.writes.size(), writesBefore);
 }
+
+// The host owns the ports: what it writes to them (its own bypass button,
+// its generic controls, automation while stopped) shows in the pedal, and is
+// not written back as if the user had done it.
+TEST_F (Lv2UiOnScreen, WhatTheHostWritesToAPortShowsInThePedal)
+{
+    ASSERT_TRUE (pumpUntil ([this] { return ledIsLit(); }));
+    const auto enabled = portIndex ("enabled");
+
+    struct Step { float enabled; bool lit; };
+    const Step steps[] { { 0.0f, false }, { 1.0f, true } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ("enabled port " + std::to_string (step.enabled));
+        descriptor->port_event (ui, enabled, sizeof (float), 0, &step.enabled);
+        EXPECT_TRUE (pumpUntil ([&] { return step.lit ? ledIsLit() : ledIsDark(); }));
+    }
+
+    EXPECT_TRUE (hostSide.writes.empty()) << hostSide.writes.size() << " writes, the first to port " << hostSide.writes[0].port;
+}

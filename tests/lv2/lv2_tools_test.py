@@ -2,7 +2,8 @@
 """The LV2 bundle through Debian's lilv command-line hosts and the LV2
 standard's own validator: lv2ls and lv2info find it with its class,
 ports and presets, lv2apply renders exactly what the VST3 renders through
-vortelline-render, and lv2_validate finds no error in any of its files.
+vortelline-render from a state of the same settings, and lv2_validate
+finds no error in any of its files.
 
 Usage: lv2_tools_test.py BUNDLE_FOLDER PLUGIN_URI RENDER_TOOL VST3_BUNDLE"""
 
@@ -126,22 +127,26 @@ class Lv2Tools(unittest.TestCase):
         self.assertIsNotNone(presets, info)
         self.assertEqual(sorted(line.strip() for line in presets.group(1).splitlines()), sorted(factory_presets()))
 
-    def test_lv2apply_renders_what_the_vst3_renders_bit_for_bit(self):
+    def test_lv2apply_renders_what_the_vst3_renders_from_a_state_bit_for_bit(self):
+        # lv2apply's -c values are the settings the plug-in starts with, as
+        # a DAW's VST3 starts with the settings of a project it restored.
         with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "settings.vstpreset")
+            save = [RENDER, "--plugin", VST3, "--demo", os.path.join(folder, "demo.wav"), "--save-state", state]
+            lv2apply_settings = []
+            for port, value, option, option_value in SETTINGS:
+                lv2apply_settings += ["-c", port, value]
+                save[3:3] = [option, option_value]
+            run(save)
+
             for rate in (44100, 48000, 96000):
                 with self.subTest(rate=rate):
                     source, through_lv2, through_vst3 = (os.path.join(folder, f"{name}-{rate}.wav")
                                                          for name in ("in", "lv2", "vst3"))
                     write_float_wav(source, rate, test_signal(rate))
-
-                    lv2apply = ["lv2apply", "-i", source, "-o", through_lv2]
-                    render = [RENDER, "--plugin", VST3, "--block-size", "1",
-                              "--max-block-size", str(LV2APPLY_PREPARED_BLOCK)]
-                    for port, value, option, option_value in SETTINGS:
-                        lv2apply += ["-c", port, value]
-                        render += [option, option_value]
-                    run(lv2apply + [URI])
-                    run(render + [source, through_vst3])
+                    run(["lv2apply", "-i", source, "-o", through_lv2, *lv2apply_settings, URI])
+                    run([RENDER, "--plugin", VST3, "--state", state, "--block-size", "1",
+                         "--max-block-size", str(LV2APPLY_PREPARED_BLOCK), source, through_vst3])
 
                     lv2 = read_float_wav(through_lv2)
                     vst3 = read_float_wav(through_vst3)
@@ -151,7 +156,6 @@ class Lv2Tools(unittest.TestCase):
                     differing = [i for i, (a, b) in enumerate(zip(lv2[3], vst3[3])) if struct.pack("<f", a) != struct.pack("<f", b)]
                     self.assertEqual(differing[:5], [], f"{len(differing)} samples differ")
                     self.assertNotEqual(lv2[3], read_float_wav(source)[3])
-
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:

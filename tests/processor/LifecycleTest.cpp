@@ -1,3 +1,4 @@
+#include "processor/ParameterIds.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockHelpers.h"
 #include "support/ParameterHelpers.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -168,4 +170,44 @@ TEST (Lifecycle, UnusableHostSetupGivesSilenceUntilPreparedAgain)
         EXPECT_TRUE (allFinite (recovered));
         EXPECT_GT (recovered.getMagnitude (0, 512), 0.0f);
     }
+}
+
+// A host that hands over its settings after preparing, before the first
+// block (LV2 hosts set their control ports then), gets them at once when it
+// asks: the same sound as settings there before preparing, and nothing
+// allocated. Without asking, they glide from the defaults as any change does.
+TEST (Lifecycle, SettingsTakenAtOnceSoundAsIfTheyWereThereWhenPreparing)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const std::pair<const juce::String*, float> settings[] {
+        { &rateParamId, 3.1f }, { &phaserDepthParamId, 900.0f }, { &chorusDepthParamId, 0.017f }, { &colorParamId, 1.0f }
+    };
+    const auto setAll = [&] (VortellineAudioProcessor& processor)
+    {
+        for (const auto& [id, value] : settings)
+            setPlainValue (processor, *id, value);
+    };
+
+    VortellineAudioProcessor setBefore, takenAtOnce, gliding;
+    setAll (setBefore);
+
+    for (auto* processor : { &setBefore, &takenAtOnce, &gliding })
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+    }
+
+    setAll (takenAtOnce);
+    setAll (gliding);
+    {
+        const AllocationCounter allocations;
+        takenAtOnce.takeSettingsAtOnce();
+        EXPECT_EQ (allocations.count(), 0u);
+    }
+
+    juce::Random first (3), second (3), third (3);
+    const auto expected = processNoise (setBefore, blockSize, first);
+    EXPECT_TRUE (sameSamples (processNoise (takenAtOnce, blockSize, second), expected));
+    EXPECT_FALSE (sameSamples (processNoise (gliding, blockSize, third), expected));
 }

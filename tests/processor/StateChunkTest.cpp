@@ -52,18 +52,7 @@ juce::String savedText (VortellineAudioProcessor& processor)
     return textOf (chunk);
 }
 
-struct Settings
-{
-    float rate, phaserDepth, chorusDepth, color;
-};
-
-void apply (VortellineAudioProcessor& processor, const Settings& settings)
-{
-    setPlainValue (processor, rateParamId, settings.rate);
-    setPlainValue (processor, phaserDepthParamId, settings.phaserDepth);
-    setPlainValue (processor, chorusDepthParamId, settings.chorusDepth);
-    setPlainValue (processor, colorParamId, settings.color);
-}
+using Settings = PedalSettings;
 
 void expectSettings (VortellineAudioProcessor& processor, const Settings& expected)
 {
@@ -127,11 +116,11 @@ TEST (StateChunk, FreshInstanceWritesTheExactChunk)
 TEST (StateChunk, RoundTripBringsEveryParameterBack)
 {
     VortellineAudioProcessor processor;
-    apply (processor, nonDefaults);
+    setSettings (processor, nonDefaults);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);
 
-    apply (processor, { 6.0f, 10.0f, 0.03f, 0.0f });
+    setSettings (processor, { 6.0f, 10.0f, 0.03f, 0.0f });
     restore (processor, saved);
 
     expectSettings (processor, nonDefaults);
@@ -164,7 +153,7 @@ TEST (StateChunk, MalformedChunksAreIgnored)
     {
         SCOPED_TRACE (c.name);
         VortellineAudioProcessor processor;
-        apply (processor, nonDefaults);
+        setSettings (processor, nonDefaults);
         const auto before = savedText (processor);
 
         restore (processor, c.chunk);
@@ -177,7 +166,7 @@ TEST (StateChunk, MalformedChunksAreIgnored)
 TEST (StateChunk, NullDataIsIgnored)
 {
     VortellineAudioProcessor processor;
-    apply (processor, nonDefaults);
+    setSettings (processor, nonDefaults);
     processor.setStateInformation (nullptr, 0);
     expectSettings (processor, nonDefaults);
 }
@@ -223,7 +212,7 @@ TEST (StateChunk, RestoreRulesForChildren)
     {
         SCOPED_TRACE (c.name);
         VortellineAudioProcessor processor;
-        apply (processor, nonDefaults);
+        setSettings (processor, nonDefaults);
 
         restore (processor, chunkForParams (c.children, c.rootTag));
 
@@ -294,7 +283,7 @@ TEST (StateChunk, SavesValueTextsAsRestoredUnlessTheValueDiffers)
     {
         SCOPED_TRACE (c.id + juce::String (" ") + c.written);
         VortellineAudioProcessor processor;
-        apply (processor, nonDefaults);
+        setSettings (processor, nonDefaults);
 
         restore (processor, chunkForParams ("<PARAM id=\"" + juce::String (c.id) + "\" value=\"" + c.written + "\"/>"));
 
@@ -318,7 +307,7 @@ TEST (StateChunk, RestoresOnOtherThreadsWhileSaving)
     const auto withoutRate = chunkForParams ("<PARAM id=\"CD\" value=\"0.03\"/><PARAM id=\"PD\" value=\"5.0\"/>"
                                              "<PARAM id=\"CLR\" value=\"1\"/>");
     VortellineAudioProcessor processor;
-    apply (processor, common);
+    setSettings (processor, common);
 
     const auto restoreRepeatedly = [&processor] (const juce::MemoryBlock& chunk)
     {

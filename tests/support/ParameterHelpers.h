@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
 #include "processor/VortellineAudioProcessor.h"
 
 // Moves a parameter the way a host or the editor does: a plain value is
@@ -21,4 +22,18 @@ inline float plainValueOf (VortellineAudioProcessor& processor, const juce::Stri
 {
     auto& parameter = parameterOf (processor, id);
     return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+// The four settings, as plain values.
+struct PedalSettings
+{
+    float rate, phaserDepth, chorusDepth, color;
+};
+
+inline void setSettings (VortellineAudioProcessor& processor, const PedalSettings& settings)
+{
+    setPlainValue (processor, rateParamId, settings.rate);
+    setPlainValue (processor, phaserDepthParamId, settings.phaserDepth);
+    setPlainValue (processor, chorusDepthParamId, settings.chorusDepth);
+    setPlainValue (processor, colorParamId, settings.color);
 }
