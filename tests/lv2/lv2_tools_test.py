@@ -24,7 +24,8 @@ BUNDLE, URI, RENDER, VST3 = (sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 
 
 # lv2apply states no maximum block length and runs one frame at a time; the
 # plug-in then prepares for 4096-sample blocks. A VST3 host that announces
-# the same and plays the same blocks must hear the same.
+# the same and plays the same blocks hears the same bits (announcing another
+# size could change a rare sample in its last bit).
 LV2APPLY_PREPARED_BLOCK = 4096
 SYSTEM_LV2_FOLDER = "/usr/lib/lv2"
 
@@ -127,35 +128,38 @@ class Lv2Tools(unittest.TestCase):
         self.assertIsNotNone(presets, info)
         self.assertEqual(sorted(line.strip() for line in presets.group(1).splitlines()), sorted(factory_presets()))
 
-    def test_lv2apply_renders_what_the_vst3_renders_from_a_state_bit_for_bit(self):
+    def test_lv2apply_renders_what_the_vst3_renders_from_its_options_or_a_state_bit_for_bit(self):
         # lv2apply's -c values are the settings the plug-in starts with, as
-        # a DAW's VST3 starts with the settings of a project it restored.
+        # a DAW's VST3 starts with the settings of a project it restored, and
+        # as vortelline-render's options hold from the first sample.
         with tempfile.TemporaryDirectory() as folder:
             state = os.path.join(folder, "settings.vstpreset")
             save = [RENDER, "--plugin", VST3, "--demo", os.path.join(folder, "demo.wav"), "--save-state", state]
-            lv2apply_settings = []
+            lv2apply_settings, render_options = [], []
             for port, value, option, option_value in SETTINGS:
                 lv2apply_settings += ["-c", port, value]
-                save[3:3] = [option, option_value]
-            run(save)
+                render_options += [option, option_value]
+            run(save[:3] + render_options + save[3:])
 
             for rate in (44100, 48000, 96000):
-                with self.subTest(rate=rate):
-                    source, through_lv2, through_vst3 = (os.path.join(folder, f"{name}-{rate}.wav")
-                                                         for name in ("in", "lv2", "vst3"))
-                    write_float_wav(source, rate, test_signal(rate))
-                    run(["lv2apply", "-i", source, "-o", through_lv2, *lv2apply_settings, URI])
-                    run([RENDER, "--plugin", VST3, "--state", state, "--block-size", "1",
-                         "--max-block-size", str(LV2APPLY_PREPARED_BLOCK), source, through_vst3])
+                source, through_lv2 = (os.path.join(folder, f"{name}-{rate}.wav") for name in ("in", "lv2"))
+                write_float_wav(source, rate, test_signal(rate))
+                run(["lv2apply", "-i", source, "-o", through_lv2, *lv2apply_settings, URI])
+                lv2 = read_float_wav(through_lv2)
+                self.assertEqual(lv2[:3], (WAVE_FORMAT_IEEE_FLOAT, 2, rate))
+                self.assertNotEqual(lv2[3], read_float_wav(source)[3])
 
-                    lv2 = read_float_wav(through_lv2)
-                    vst3 = read_float_wav(through_vst3)
-                    self.assertEqual(lv2[:3], (WAVE_FORMAT_IEEE_FLOAT, 2, rate))
-                    self.assertEqual(lv2[:3], vst3[:3])
-                    self.assertEqual(len(lv2[3]), len(vst3[3]))
-                    differing = [i for i, (a, b) in enumerate(zip(lv2[3], vst3[3])) if struct.pack("<f", a) != struct.pack("<f", b)]
-                    self.assertEqual(differing[:5], [], f"{len(differing)} samples differ")
-                    self.assertNotEqual(lv2[3], read_float_wav(source)[3])
+                for way, settings in (("from a state", ["--state", state]), ("from its options", render_options)):
+                    with self.subTest(rate=rate, way=way):
+                        through_vst3 = os.path.join(folder, f"vst3-{rate}.wav")
+                        run([RENDER, "--plugin", VST3, *settings, "--block-size", "1",
+                             "--max-block-size", str(LV2APPLY_PREPARED_BLOCK), source, through_vst3])
+                        vst3 = read_float_wav(through_vst3)
+                        self.assertEqual(lv2[:3], vst3[:3])
+                        self.assertEqual(len(lv2[3]), len(vst3[3]))
+                        differing = [i for i, (a, b) in enumerate(zip(lv2[3], vst3[3])) if struct.pack("<f", a) != struct.pack("<f", b)]
+                        self.assertEqual(differing[:5], [], f"{len(differing)} samples differ")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 5:
