@@ -2,6 +2,8 @@
 
 #include "StartingAudioSetup.h"
 
+#include "editor/VortellineAudioProcessorEditor.h"
+
 #include <iostream>
 
 namespace
@@ -48,11 +50,49 @@ VortellineStandaloneWindow::VortellineStandaloneWindow (const juce::String& titl
     getDeviceManager().addChangeListener (this);
     // The device may have been lost before the window listened.
     followDeviceState();
+    plugIntoEditor();
 }
 
 VortellineStandaloneWindow::~VortellineStandaloneWindow()
 {
     getDeviceManager().removeChangeListener (this);
+
+    if (auto* editor = dynamic_cast<VortellineAudioProcessorEditor*> (getAudioProcessor()->getActiveEditor()))
+        editor->setHostViewResizer (nullptr);
+}
+
+void VortellineStandaloneWindow::childrenChanged()
+{
+    StandaloneFilterWindow::childrenChanged();
+    plugIntoEditor();
+}
+
+void VortellineStandaloneWindow::plugIntoEditor()
+{
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = dynamic_cast<VortellineAudioProcessorEditor*> (processor->getActiveEditor()))
+            editor->setHostViewResizer (this);
+}
+
+// The window changes by as much as the pedal does; a window taller or wider
+// than its screen would cut the pedal off, so the size is refused. One that
+// fits is moved, where need be, to stay on the screen as it grows.
+bool VortellineStandaloneWindow::resizeHostView (int width, int height)
+{
+    const auto* editor = getAudioProcessor()->getActiveEditor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+    if (editor == nullptr || display == nullptr)
+        return true;
+
+    const auto area = display->userArea;
+    const auto resized = getBounds().withSize (getWidth() + width - editor->getWidth(), getHeight() + height - editor->getHeight());
+
+    if (resized.getWidth() > area.getWidth() || resized.getHeight() > area.getHeight())
+        return false;
+
+    setTopLeftPosition (resized.constrainedWithin (area).getPosition());
+    return true;
 }
 
 juce::BorderSize<int> VortellineStandaloneWindow::getContentComponentBorder() const
