@@ -164,12 +164,11 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
     setLookAndFeel (&myLookAndFeel);
     setWantsKeyboardFocus (true);
 
+    setSize (editorWidth, editorHeight);
+
     // The framework's VST3 wrapper follows the editor's size, asking its host.
     if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST3)
         setHostViewResizer (&wrapperViewResizer);
-
-    const auto size = PedalZoom::sizeAt (preferences.sizePercent());
-    setSize (size.width, size.height);
 }
 
 VortellineAudioProcessorEditor::~VortellineAudioProcessorEditor()
@@ -280,9 +279,31 @@ void VortellineAudioProcessorEditor::resized()
         child->setTransform (transform);
 }
 
-void VortellineAudioProcessorEditor::setHostViewResizer (HostViewResizer* resizer) noexcept
+// The user's size comes with the first way to ask a host for sizes: without
+// one the pedal could not tell whether the host followed. A view not yet on
+// screen takes it at once, as the host asks the view its size before it
+// shows it; one on screen asks the host.
+void VortellineAudioProcessorEditor::setHostViewResizer (HostViewResizer* resizer)
 {
+    const auto firstWayToAsk = hostViewResizer == nullptr && resizer != nullptr;
     hostViewResizer = resizer;
+
+    if (firstWayToAsk)
+        showSize (preferences.sizePercent(), isShowing());
+}
+
+bool VortellineAudioProcessorEditor::showSize (int percent, bool askHost)
+{
+    const auto size = PedalZoom::sizeAt (percent);
+
+    if (size == PedalZoom::Size { getWidth(), getHeight() })
+        return true;
+
+    if (askHost && (hostViewResizer == nullptr || ! hostViewResizer->resizeHostView (size.width, size.height)))
+        return false;
+
+    setSize (size.width, size.height);
+    return true;
 }
 
 // Tab and Shift+Tab go round the controls, Escape leaves them for the
@@ -424,16 +445,11 @@ juce::PopupMenu VortellineAudioProcessorEditor::createPedalMenu()
     return menu;
 }
 
-// The host is asked first; a size it refused is neither shown nor kept.
+// A size the host refused is neither shown nor kept.
 void VortellineAudioProcessorEditor::chooseSize (int percent)
 {
-    const auto size = PedalZoom::sizeAt (percent);
-
-    if (hostViewResizer == nullptr || ! hostViewResizer->resizeHostView (size.width, size.height))
-        return;
-
-    setSize (size.width, size.height);
-    preferences.keepSizePercent (percent);
+    if (showSize (percent, true))
+        preferences.keepSizePercent (percent);
 }
 
 // Each control moves as a user's hand would move it, so the host records

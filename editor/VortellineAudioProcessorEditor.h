@@ -52,8 +52,9 @@ public:
     juce::PopupMenu createPedalMenu();
 
     // The format's way of asking its host for another size; nullptr takes it
-    // out. It must outlive the editor or be taken out first.
-    void setHostViewResizer (HostViewResizer* resizer) noexcept;
+    // out. It must outlive the editor or be taken out first. The first one
+    // brings the size the user chose last.
+    void setHostViewResizer (HostViewResizer* resizer);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -83,6 +84,7 @@ private:
     void showPedalMenu (juce::Rectangle<int> screenArea);
     void showMenuOfFocus();
     void chooseSize (int percent);
+    bool showSize (int percent, bool askHost);
     void choosePreset (const FactoryPreset& preset);
     bool holdsPreset (const FactoryPreset& preset) const;
     juce::AffineTransform pedalTransform() const;

@@ -281,3 +281,25 @@ TEST_F (EditorOnScreen, TheKeyboardChoosesASizeAndAPresetFromThePedalsMenu)
 
     std::filesystem::remove (PedalPreferences::forThisUser().path());
 }
+
+TEST_F (EditorOnScreen, AWindowOnScreenAsksTheHostForTheSizeTheUserChoseLast)
+{
+    PedalPreferences::forThisUser().keepSizePercent (125);
+
+    for (const bool takes : { true, false })
+    {
+        SCOPED_TRACE (takes ? "the host takes it" : "the host refuses it");
+        RecordingResizer host;
+        host.accepts = takes;
+        auto shown = openEditor();
+        shown->addToDesktop (0);
+        ASSERT_TRUE (shown->isShowing());
+        EXPECT_EQ (shown->getWidth(), 401);
+
+        shown->setHostViewResizer (&host);
+        EXPECT_EQ (host.requests, (std::vector<std::pair<int, int>> { { 501, 596 } }));
+        EXPECT_EQ (shown->getWidth(), takes ? 501 : 401);
+    }
+
+    std::filesystem::remove (PedalPreferences::forThisUser().path());
+}

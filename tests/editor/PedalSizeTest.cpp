@@ -95,10 +95,13 @@ TEST_F (SizeFixture, EachSizeIsAskedOfTheHostShownAndKeptForTheNextWindow)
     for (const auto& c : sizes)
     {
         SCOPED_TRACE (c.percent);
+        forgetChosenSize();
         resizer.requests.clear();
         auto editor = openEditorAt (c.percent);
 
-        EXPECT_EQ (resizer.requests, (std::vector<std::pair<int, int>> { { c.width, c.height } }));
+        // The size the pedal has already is nothing to ask for.
+        const auto asked = c.percent == 100 ? std::vector<std::pair<int, int>>() : std::vector<std::pair<int, int>> { { c.width, c.height } };
+        EXPECT_EQ (resizer.requests, asked);
         EXPECT_EQ (editor->getWidth(), c.width);
         EXPECT_EQ (editor->getHeight(), c.height);
         EXPECT_FALSE (editor->isResizable());
@@ -111,6 +114,8 @@ TEST_F (SizeFixture, EachSizeIsAskedOfTheHostShownAndKeptForTheNextWindow)
 
         editor.reset();
         auto reopened = openEditor();
+        EXPECT_EQ (reopened->getWidth(), 401) << "without a way to ask the host, the pedal keeps its own size";
+        reopened->setHostViewResizer (&resizer);
         EXPECT_EQ (reopened->getWidth(), c.width) << "the next window forgot the size";
         EXPECT_EQ (reopened->getHeight(), c.height);
     }
@@ -133,7 +138,9 @@ TEST_F (SizeFixture, ASizeTheHostRefusesLeavesThePedalWholeAndIsNotKept)
         EXPECT_EQ (after.getPixelAt (point.x, point.y), before.getPixelAt (point.x, point.y)) << point.toString();
 
     editor.reset();
-    EXPECT_EQ (openEditor()->getWidth(), 602) << "the refused size was kept";
+    auto reopened = openEditor();
+    reopened->setHostViewResizer (&resizer);
+    EXPECT_EQ (reopened->getWidth(), 602) << "the refused size was kept";
 }
 
 TEST_F (SizeFixture, WithoutAWayToAskTheHostNoSizeIsOffered)
