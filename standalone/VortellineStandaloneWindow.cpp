@@ -67,32 +67,51 @@ void VortellineStandaloneWindow::childrenChanged()
     plugIntoEditor();
 }
 
+// The pedal comes up at the size the user chose last, which may have been
+// on a larger screen: one that does not fit on this one is not taken.
 void VortellineStandaloneWindow::plugIntoEditor()
 {
-    if (auto* processor = getAudioProcessor())
-        if (auto* editor = dynamic_cast<VortellineAudioProcessorEditor*> (processor->getActiveEditor()))
-            editor->setHostViewResizer (this);
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? dynamic_cast<VortellineAudioProcessorEditor*> (processor->getActiveEditor()) : nullptr;
+
+    if (editor == nullptr)
+        return;
+
+    editor->setHostViewResizer (this);
+
+    if (! boundsWithPedalOf (editor->getWidth(), editor->getHeight()).has_value())
+        editor->setSize (VortellineAudioProcessorEditor::editorWidth, VortellineAudioProcessorEditor::editorHeight);
 }
 
 // The window changes by as much as the pedal does; a window taller or wider
-// than its screen would cut the pedal off, so the size is refused. One that
-// fits is moved, where need be, to stay on the screen as it grows.
-bool VortellineStandaloneWindow::resizeHostView (int width, int height)
+// than its screen would cut the pedal off. Nothing when it would not fit.
+std::optional<juce::Rectangle<int>> VortellineStandaloneWindow::boundsWithPedalOf (int width, int height) const
 {
     const auto* editor = getAudioProcessor()->getActiveEditor();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
 
     if (editor == nullptr || display == nullptr)
-        return true;
+        return getBounds();
 
     const auto area = display->userArea;
     const auto resized = getBounds().withSize (getWidth() + width - editor->getWidth(), getHeight() + height - editor->getHeight());
 
     if (resized.getWidth() > area.getWidth() || resized.getHeight() > area.getHeight())
-        return false;
+        return std::nullopt;
 
-    setTopLeftPosition (resized.constrainedWithin (area).getPosition());
-    return true;
+    return resized.constrainedWithin (area);
+}
+
+// A size that fits is taken, the window moved, where need be, to stay on
+// its screen as it grows.
+bool VortellineStandaloneWindow::resizeHostView (int width, int height)
+{
+    const auto bounds = boundsWithPedalOf (width, height);
+
+    if (bounds.has_value())
+        setTopLeftPosition (bounds->getPosition());
+
+    return bounds.has_value();
 }
 
 juce::BorderSize<int> VortellineStandaloneWindow::getContentComponentBorder() const

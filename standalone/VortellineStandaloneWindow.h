@@ -5,6 +5,8 @@
 
 #include "editor/HostViewResizer.h"
 
+#include <optional>
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
@@ -31,6 +33,7 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     bool resizeHostView (int width, int height) override;
+    std::optional<juce::Rectangle<int>> boundsWithPedalOf (int width, int height) const;
     // Into every editor the window shows: "Reset to default state" makes a new one.
     void plugIntoEditor();
     void followDeviceState();

@@ -337,6 +337,19 @@ class StandaloneApplicationTest(unittest.TestCase):
         again.request_quit("close")
         self.assertEqual(again.wait_for_exit()[0], 0)
 
+    def test_a_size_kept_that_does_not_fit_this_screen_opens_the_pedal_at_its_own_size(self):
+        environment = self.environment(NULL_AUDIO_DEVICE)
+        preferences = os.path.join(environment["HOME"], PREFERENCES_IN_DEFAULT_FOLDER)
+        os.makedirs(os.path.dirname(preferences))
+        with open(preferences, "w") as stream:
+            stream.write("size=200\n")
+
+        run = Run(self, environment)
+        run.request_quit("close")
+        self.assertEqual(run.wait_for_exit()[0], 0)
+        with open(preferences) as stream:
+            self.assertEqual(stream.read(), "size=200\n", "the user's choice for larger screens was lost")
+
     def test_a_preset_from_the_pedals_menu_sets_the_pedal_and_the_next_run_keeps_it(self):
         environment = self.environment(NULL_AUDIO_DEVICE)
         index, values = ROTARY_HINT
