@@ -121,6 +121,16 @@ TEST_F (SizeFixture, EachSizeIsAskedOfTheHostShownAndKeptForTheNextWindow)
     }
 }
 
+// The size is the user's, not the project's.
+TEST_F (SizeFixture, ASizeLeavesTheSavedStateAsItWas)
+{
+    juce::MemoryBlock before, after;
+    processor.getStateInformation (before);
+    auto editor = openEditorAt (150);
+    processor.getStateInformation (after);
+    EXPECT_EQ (after, before);
+}
+
 TEST_F (SizeFixture, ASizeTheHostRefusesLeavesThePedalWholeAndIsNotKept)
 {
     auto editor = openEditorAt (150);
