@@ -401,9 +401,11 @@ void VortellineAudioProcessorEditor::showMenuOfFocus()
         showPedalMenu (localAreaToGlobal (juce::Rectangle<int> (1, 1)));
 }
 
+// At the pedal's scale, as the controls' menus are: the readout, which every
+// size scales as it scales the panel, stands for the panel.
 void VortellineAudioProcessorEditor::showPedalMenu (juce::Rectangle<int> screenArea)
 {
-    createPedalMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screenArea));
+    createPedalMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&readout).withTargetScreenArea (screenArea));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> VortellineAudioProcessorEditor::createAccessibilityHandler()

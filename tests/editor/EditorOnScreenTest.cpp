@@ -303,3 +303,33 @@ TEST_F (EditorOnScreen, AWindowOnScreenAsksTheHostForTheSizeTheUserChoseLast)
 
     std::filesystem::remove (PedalPreferences::forThisUser().path());
 }
+
+TEST_F (EditorOnScreen, TheMenusGrowWithThePedal)
+{
+    editor->setHostViewResizer (&resizer);
+    const auto scaleOfTheOpenMenu = []
+    {
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        const auto scale = menu != nullptr ? menu->getDesktopScaleFactor() : 0.0f;
+        juce::PopupMenu::dismissAllActiveMenus();
+        return scale;
+    };
+
+    for (const auto& [percent, scale] : { std::pair ("100 % (default)", 1.0f), std::pair ("200 %", 2.0f) })
+    {
+        SCOPED_TRACE (percent);
+        choose (*editor, VortellineAudioProcessorEditor::sizeMenuText, percent);
+        const auto pedalScale = (float) editor->getWidth() / 401.0f;
+
+        editor->mouseDown (mouseEventAt (*editor, juce::Point<float> (200.0f, 450.0f) * pedalScale, 1,
+                                         juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+        EXPECT_FLOAT_EQ (scaleOfTheOpenMenu(), scale) << "the pedal's menu";
+
+        auto* knob = editor->getComponentAt ((ratePoint.toFloat() * pedalScale).toInt());
+        knob->mouseDown (mouseEventAt (*knob, { 10.0f, 10.0f }, 1, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+        knob->mouseUp (mouseEventAt (*knob, { 10.0f, 10.0f }, 1, {}));
+        EXPECT_FLOAT_EQ (scaleOfTheOpenMenu(), scale) << "a control's menu";
+    }
+
+    std::filesystem::remove (PedalPreferences::forThisUser().path());
+}
