@@ -311,7 +311,7 @@ class StandaloneApplicationTest(unittest.TestCase):
                 self.assertEqual(exit_code, 0, errors)
                 self.assertEqual(read_settings(settings_file)["pedalBypassed"], "1" if starts_engaged else "0")
 
-    def test_the_window_follows_a_size_from_the_pedals_menu_that_fits_the_screen_and_the_next_run_keeps_it(self):
+    def test_the_window_follows_a_size_from_the_pedals_menu_that_fits_the_screen_and_the_next_run_opens_at_it(self):
         environment = self.environment(NULL_AUDIO_DEVICE)
         preferences = os.path.join(environment["HOME"], PREFERENCES_IN_DEFAULT_FOLDER)
         run = Run(self, environment)
@@ -337,18 +337,16 @@ class StandaloneApplicationTest(unittest.TestCase):
         again.request_quit("close")
         self.assertEqual(again.wait_for_exit()[0], 0)
 
-    def test_a_size_kept_that_does_not_fit_this_screen_opens_the_pedal_at_its_own_size(self):
-        environment = self.environment(NULL_AUDIO_DEVICE)
-        preferences = os.path.join(environment["HOME"], PREFERENCES_IN_DEFAULT_FOLDER)
-        os.makedirs(os.path.dirname(preferences))
+        # A size kept on a larger screen: this one opens the pedal at 100 %,
+        # and the choice stays for the larger screen.
         with open(preferences, "w") as stream:
             stream.write("size=200\n")
-
-        run = Run(self, environment)
-        run.request_quit("close")
-        self.assertEqual(run.wait_for_exit()[0], 0)
+        on_a_smaller_screen = Run(self, environment)
+        self.assertEqual(on_a_smaller_screen.window_size(), small)
+        on_a_smaller_screen.request_quit("close")
+        self.assertEqual(on_a_smaller_screen.wait_for_exit()[0], 0)
         with open(preferences) as stream:
-            self.assertEqual(stream.read(), "size=200\n", "the user's choice for larger screens was lost")
+            self.assertEqual(stream.read(), "size=200\n")
 
     def test_a_preset_from_the_pedals_menu_sets_the_pedal_and_the_next_run_keeps_it(self):
         environment = self.environment(NULL_AUDIO_DEVICE)
