@@ -12,11 +12,11 @@
 #include "Vst3PresetFile.h"
 
 #include "presets/FactoryPresets.h"
+#include "support/PedalOnScreen.h"
 #include "support/PrivateConfigurationFolder.h"
 
 #include <pluginterfaces/gui/iplugview.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -40,19 +40,8 @@ const FIDString platformType = kPlatformTypeHWND;
 const FIDString platformType = kPlatformTypeX11EmbedWindowID;
 #endif
 
-// The pedal's menu as a keyboard user goes through it: the menu key on the
-// panel, then "Size" or "Presets" (its first and second items), into it and
-// down to the item.
-using Key = ClapHostWindow::Key;
-const std::vector<Key> toOneHundredAndFiftyPercent { Key::menu, Key::down, Key::right, Key::down, Key::down, Key::down, Key::enter };
-
-std::vector<Key> toPreset (size_t index)
-{
-    std::vector<Key> keys { Key::menu, Key::down, Key::down, Key::right };
-    keys.insert (keys.end(), index, Key::down);
-    keys.push_back (Key::enter);
-    return keys;
-}
+// 75, 100, 125, then 150 %.
+constexpr size_t oneHundredAndFiftyPercent = 3;
 
 std::pair<int, int> sizeOf (IPlugView& view)
 {
@@ -66,16 +55,10 @@ class Vst3EditorOnScreen : public HostFixture
 protected:
     void SetUp() override
     {
-        std::string error;
-        window = ClapHostWindow::open (hostWindowSize, hostWindowSize, error);
+        PedalOnScreen::openWindow (hostWindowSize, window);
 
         if (window == nullptr)
-        {
-            if (std::getenv ("VORTELLINE_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << error;
-
-            GTEST_SKIP() << error;
-        }
+            return;
 
         plugin = createPlugin();
         ASSERT_NE (plugin, nullptr);
@@ -137,7 +120,7 @@ protected:
     }
 
     // Clicks the panel for the keyboard, then goes through the menu.
-    void useThePedalsMenu (RecordingPlugFrame& frame, const std::vector<Key>& keys)
+    void useThePedalsMenu (RecordingPlugFrame& frame, const std::vector<PedalOnScreen::Key>& keys)
     {
         window->clickEmbedded (barePanelX, barePanelY);
         runUntil (frame, [] { return false; }, settle);
@@ -172,7 +155,7 @@ TEST_F (Vst3EditorOnScreen, ASizeFromThePedalsMenuIsAskedOfTheFrameAndFollowsIts
 
         // The framework asks for the size it has as it attaches.
         const auto asked = frame.requests().size();
-        useThePedalsMenu (frame, toOneHundredAndFiftyPercent);
+        useThePedalsMenu (frame, PedalOnScreen::toSize (oneHundredAndFiftyPercent));
         ASSERT_TRUE (runUntil (frame, [&] { return frame.requests().size() > asked; })) << "the view asked for no size";
 
         const auto expected = takes ? std::make_pair (602, 716) : std::make_pair (editorWidth, editorHeight);
@@ -209,7 +192,7 @@ TEST_F (Vst3EditorOnScreen, APresetFromThePedalsMenuReachesTheHostAsFourGestures
     RecordingPlugFrame frame (*view, true);
     open (*view, frame);
 
-    useThePedalsMenu (frame, toPreset (presetIndex));
+    useThePedalsMenu (frame, PedalOnScreen::toPreset (presetIndex));
     ASSERT_TRUE (runUntil (frame, [this] { return handler.edits().size() >= 4; })) << "the host heard of no change";
 
     const auto edits = handler.edits();

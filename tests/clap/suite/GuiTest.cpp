@@ -8,11 +8,11 @@
 #include "FactoryPresetParameters.h"
 
 #include "presets/FactoryPresets.h"
+#include "support/PedalOnScreen.h"
 #include "support/PrivateConfigurationFolder.h"
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -74,20 +74,9 @@ bool shownAt (const ClapHostWindow& window, int width, int height)
     return child && child->width == width && child->height == height;
 }
 
-// The pedal's menu as a keyboard user opens it: the bare panel clicked for
-// the keyboard, the menu key, then down the menu. "Size" is its first item,
-// "Presets" its second.
-using Key = ClapHostWindow::Key;
 constexpr int barePanelX = 200, barePanelY = 450;
-const std::vector<Key> toOneHundredAndFiftyPercent { Key::menu, Key::down, Key::right, Key::down, Key::down, Key::down, Key::enter };
-
-std::vector<Key> toPreset (size_t index)
-{
-    std::vector<Key> keys { Key::menu, Key::down, Key::down, Key::right };
-    keys.insert (keys.end(), index, Key::down);
-    keys.push_back (Key::enter);
-    return keys;
-}
+// 75, 100, 125, then 150 %.
+constexpr size_t oneHundredAndFiftyPercent = 3;
 
 // The parameter events a host collected, by parameter.
 struct Reported
@@ -160,16 +149,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        std::string error;
-        window = ClapHostWindow::open (hostWindowSize, hostWindowSize, error);
-
-        if (window == nullptr)
-        {
-            if (std::getenv ("VORTELLINE_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << error;
-
-            GTEST_SKIP() << error;
-        }
+        PedalOnScreen::openWindow (hostWindowSize, window);
     }
 
     void TearDown() override
@@ -197,7 +177,7 @@ protected:
 
     // Clicks the panel for the keyboard, then presses the keys, letting the
     // plug-in take each in turn.
-    void useThePedalsMenu (ClapHostedPlugin& plugin, const std::vector<Key>& keys)
+    void useThePedalsMenu (ClapHostedPlugin& plugin, const std::vector<PedalOnScreen::Key>& keys)
     {
         window->clickEmbedded (barePanelX, barePanelY);
         runUntil (plugin, *window, [] { return false; }, settle);
@@ -213,7 +193,7 @@ protected:
         ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
         embedAndShow (*plugin);
 
-        useThePedalsMenu (*plugin, toOneHundredAndFiftyPercent);
+        useThePedalsMenu (*plugin, PedalOnScreen::toSize (oneHundredAndFiftyPercent));
         EXPECT_TRUE (runUntil (*plugin, *window, [&] { return ! plugin->host().requests().resizeRequests.empty(); }));
         EXPECT_EQ (plugin->host().requests().resizeRequests, (std::vector<std::pair<uint32_t, uint32_t>> { { 602, 716 } }));
 
@@ -356,7 +336,7 @@ TEST_F (ClapGuiOnScreen, APresetFromThePedalsMenuReachesTheHostAsFourGesturesAnd
     ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
     embedAndShow (*plugin);
 
-    useThePedalsMenu (*plugin, toPreset (presetIndex));
+    useThePedalsMenu (*plugin, PedalOnScreen::toPreset (presetIndex));
     ASSERT_TRUE (runUntil (*plugin, *window, [&] { return plugin->host().requests().flushRequests > 0; }))
         << "the plug-in never asked to be flushed";
     plugin->flush ({});
