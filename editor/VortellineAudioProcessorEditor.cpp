@@ -54,7 +54,8 @@ constexpr float markThickness = 2.0f;
 const juce::Rectangle<float> pedalArea { (float) PedalZoom::baseWidth, (float) PedalZoom::baseHeight };
 
 // The key with a menu drawn on it, as the framework (patched) hands it on:
-// the platform's code for it, marked as a key without a character.
+// the platform's code for it (VK_APPS; XK_Menu's low byte), marked as a key
+// without a character, as the framework marks the arrow keys.
 #if JUCE_WINDOWS
 constexpr int menuKeyVirtualCode = 0x5d;
 constexpr int keyWithoutCharacter = 0x10000;

@@ -5,6 +5,7 @@
 #include "PedalKnob.h"
 #include "PedalPreferences.h"
 #include "PedalSwitch.h"
+#include "PedalZoom.h"
 #include "ValueEntry.h"
 #include "ValueReadout.h"
 #include "WrapperViewResizer.h"
@@ -27,8 +28,9 @@ class VortellineAudioProcessor;
 class VortellineAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    static constexpr int editorWidth = 401;
-    static constexpr int editorHeight = 477;
+    // At 100 %, the pedal's own layout.
+    static constexpr int editorWidth = PedalZoom::baseWidth;
+    static constexpr int editorHeight = PedalZoom::baseHeight;
 
     static const juce::String typeValueItemText;
     static const juce::String resetItemText;
