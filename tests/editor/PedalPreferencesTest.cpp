@@ -52,6 +52,7 @@ TEST_F (PreferencesFixture, ReadsTheSizeALineNamesAndOtherwiseTheDefault)
 {
     struct Case { const char* what; std::string contents; int expected; };
     const std::string longFile = std::string (5000, '#') + "\nsize=150\n";
+    constexpr char binary[] = "\0\xff\xfe size=150";
     const Case cases[] {
         { "as written", "size=150\n", 150 },
         { "no line end", "size=75", 75 },
@@ -73,7 +74,7 @@ TEST_F (PreferencesFixture, ReadsTheSizeALineNamesAndOtherwiseTheDefault)
         { "no key", "150\n", 100 },
         { "another key", "zoom=150\n", 100 },
         { "spaces inside", "size = 150\n", 100 },
-        { "binary", std::string ("\0\xff\xfe size=150", 14), 100 },
+        { "binary", std::string (binary, sizeof (binary) - 1), 100 },
         { "the line past what is read", longFile, 100 },
     };
 
