@@ -337,8 +337,8 @@ const clap_plugin_gui_t ClapPluginInstance::guiExtension {
     [] (const clap_plugin_t*, uint32_t*, uint32_t*) { return false; },
     [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
     {
-        uint32_t ownWidth = 0, ownHeight = 0;
-        return from (p).getEditorSize (ownWidth, ownHeight) && width == ownWidth && height == ownHeight;
+        auto& instance = from (p);
+        return instance.editorView != nullptr && instance.editorView->setSize (width, height);
     },
     [] (const clap_plugin_t* p, const clap_window_t* window)
     {

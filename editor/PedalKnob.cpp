@@ -21,8 +21,12 @@ void PedalKnob::setReadoutFormat (const ReadoutFormat& format)
     valueFromTextFunction = [this] (const juce::String& text) { return readoutFormat.fromText (text).value_or (getValue()); };
 }
 
+// A value the knob already holds is no change: the host hears of no gesture.
 void PedalKnob::setValueAsGesture (double newValue)
 {
+    if (juce::exactlyEqual (getNormalisableRange().snapToLegalValue (newValue), getValue()))
+        return;
+
     const ScopedDragNotification gesture (*this);
     setValue (newValue, juce::sendNotificationSync);
 }

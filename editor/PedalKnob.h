@@ -20,7 +20,8 @@ public:
     // readers alike, and reads typed ones back in them.
     void setReadoutFormat (const ReadoutFormat& format);
 
-    // Moves the knob the way a drag does, so the host gets one gesture.
+    // Moves the knob the way a drag does, so the host gets one gesture; none
+    // when the knob holds that value already.
     void setValueAsGesture (double newValue);
 
     juce::String shownValue() const override;

@@ -1,6 +1,9 @@
 #include "VortellineAudioProcessorEditor.h"
 
+#include "PedalZoom.h"
+
 #include "BinaryData.h"
+#include "presets/FactoryPresets.h"
 #include "processor/ParameterIds.h"
 #include "processor/VortellineAudioProcessor.h"
 
@@ -48,6 +51,54 @@ constexpr float colorMarkRadius = 26.0f;
 constexpr float footswitchMarkRadius = 34.0f;
 constexpr float markThickness = 2.0f;
 
+const juce::Rectangle<float> pedalArea { (float) PedalZoom::baseWidth, (float) PedalZoom::baseHeight };
+
+// The key with a menu drawn on it, as the framework (patched) hands it on:
+// the platform's code for it (VK_APPS; XK_Menu's low byte), marked as a key
+// without a character, as the framework marks the arrow keys.
+#if JUCE_WINDOWS
+constexpr int menuKeyVirtualCode = 0x5d;
+constexpr int keyWithoutCharacter = 0x10000;
+#else
+constexpr int menuKeyVirtualCode = 0xff67 & 0xff;
+constexpr int keyWithoutCharacter = 0x10000000;
+#endif
+constexpr int menuKeyCode = menuKeyVirtualCode | keyWithoutCharacter;
+
+bool opensAMenu (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers().withoutMouseButtons();
+
+    if (key.getKeyCode() == juce::KeyPress::F10Key)
+        return modifiers == juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+
+    return key.getKeyCode() == menuKeyCode && ! modifiers.isAnyModifierKeyDown();
+}
+
+juce::String sizeItemText (int percent)
+{
+    const auto text = juce::String (percent) + " %";
+    return percent == PedalZoom::defaultPercent ? text + " (default)" : text;
+}
+
+// What a screen reader finds on the panel: the pedal, as a group, whose
+// menu it can open.
+class PanelAccessibility : public juce::AccessibilityHandler
+{
+public:
+    PanelAccessibility (juce::Component& panel, std::function<void()> showMenu)
+        : AccessibilityHandler (panel, juce::AccessibilityRole::group,
+                                juce::AccessibilityActions().addAction (juce::AccessibilityActionType::showMenu, std::move (showMenu)))
+    {
+    }
+
+    // Windows' screen readers open a menu only on what says it expands.
+    juce::AccessibleState getCurrentState() const override
+    {
+        return AccessibilityHandler::getCurrentState().withExpandable().withCollapsed();
+    }
+};
+
 void drawWhole (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     if (image.isValid())
@@ -62,6 +113,8 @@ juce::Point<float> centreOf (const juce::Component& knob)
 
 const juce::String VortellineAudioProcessorEditor::typeValueItemText { "Type a value..." };
 const juce::String VortellineAudioProcessorEditor::resetItemText { "Reset to default" };
+const juce::String VortellineAudioProcessorEditor::sizeMenuText { "Size" };
+const juce::String VortellineAudioProcessorEditor::presetsMenuText { "Presets" };
 
 VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioProcessor& owner,
                                                                 juce::AudioProcessorValueTreeState& state)
@@ -110,7 +163,13 @@ VortellineAudioProcessorEditor::VortellineAudioProcessorEditor (VortellineAudioP
     ledDarkImage = juce::ImageCache::getFromMemory (BinaryData::LedDark_png, BinaryData::LedDark_pngSize);
 
     setLookAndFeel (&myLookAndFeel);
+    setWantsKeyboardFocus (true);
+
     setSize (editorWidth, editorHeight);
+
+    // The framework's VST3 wrapper follows the editor's size, asking its host.
+    if (owner.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+        setHostViewResizer (&wrapperViewResizer);
 }
 
 VortellineAudioProcessorEditor::~VortellineAudioProcessorEditor()
@@ -172,10 +231,21 @@ const VortellineAudioProcessorEditor::ControlPlace* VortellineAudioProcessorEdit
     return nullptr;
 }
 
+// The pedal's 401 x 477 layout stretched over the editor, whatever its size:
+// the offered sizes keep its proportions to the pixel.
+juce::AffineTransform VortellineAudioProcessorEditor::pedalTransform() const
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+
+    return juce::AffineTransform::scale ((float) getWidth() / pedalArea.getWidth(), (float) getHeight() / pedalArea.getHeight());
+}
+
 void VortellineAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    drawWhole (g, backgroundImage, getLocalBounds().toFloat());
+    g.addTransform (pedalTransform());
+    drawWhole (g, backgroundImage, pedalArea);
 
     if (colorSwitch.getToggleState())
         drawWhole (g, switchUpImage, switchUpArea);
@@ -194,19 +264,66 @@ void VortellineAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (place == nullptr)
         return;
 
+    g.addTransform (pedalTransform());
     g.setColour (ValueReadout::plateColour);
     g.drawEllipse (juce::Rectangle<float> (2.0f * place->markRadius, 2.0f * place->markRadius).withCentre (place->markCentre),
                    markThickness);
 }
 
+// Every child is drawn, and hit, through the pedal's scale; their bounds
+// stay in its own layout.
 void VortellineAudioProcessorEditor::resized()
 {
+    const auto transform = pedalTransform();
+
+    for (auto* child : getChildren())
+        child->setTransform (transform);
 }
 
-// Tab and Shift+Tab go round the controls; keys a control takes for itself
-// (arrows on a knob, Space on a switch) never get here.
+// The user's size comes with the first way to ask a host for sizes: without
+// one the pedal could not tell whether the host followed. A view not yet on
+// screen takes it at once, as the host asks the view its size before it
+// shows it; one on screen asks the host.
+void VortellineAudioProcessorEditor::setHostViewResizer (HostViewResizer* resizer)
+{
+    const auto firstWayToAsk = hostViewResizer == nullptr && resizer != nullptr;
+    hostViewResizer = resizer;
+
+    if (firstWayToAsk)
+        showSize (preferences.sizePercent(), isShowing());
+}
+
+bool VortellineAudioProcessorEditor::showSize (int percent, bool askHost)
+{
+    const auto size = PedalZoom::sizeAt (percent);
+
+    if (size == PedalZoom::Size { getWidth(), getHeight() })
+        return true;
+
+    if (askHost && (hostViewResizer == nullptr || ! hostViewResizer->resizeHostView (size.width, size.height)))
+        return false;
+
+    setSize (size.width, size.height);
+    return true;
+}
+
+// Tab and Shift+Tab go round the controls, Escape leaves them for the
+// panel; keys a control takes for itself (arrows on a knob, Space on a
+// switch) never get here.
 bool VortellineAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (opensAMenu (key))
+    {
+        showMenuOfFocus();
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey && focusedPlace() != nullptr)
+    {
+        grabKeyboardFocus();
+        return true;
+    }
+
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
 
@@ -266,6 +383,98 @@ juce::PopupMenu VortellineAudioProcessorEditor::createContextMenu (juce::Compone
 void VortellineAudioProcessorEditor::showContextMenu (juce::Component& component)
 {
     createContextMenu (component).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&component));
+}
+
+// A right-click on the bare panel; the controls take their own.
+void VortellineAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showPedalMenu (juce::Rectangle<int> (1, 1).withPosition (e.getScreenPosition()));
+}
+
+// The menu of what has the keyboard: a control's own, or the panel's, which
+// opens at the pedal's top-left corner.
+void VortellineAudioProcessorEditor::showMenuOfFocus()
+{
+    if (const auto* place = focusedPlace())
+        showContextMenu (*place->component);
+    else
+        showPedalMenu (localAreaToGlobal (juce::Rectangle<int> (1, 1)));
+}
+
+// At the pedal's scale, as the controls' menus are: the readout, which every
+// size scales as it scales the panel, stands for the panel.
+void VortellineAudioProcessorEditor::showPedalMenu (juce::Rectangle<int> screenArea)
+{
+    createPedalMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&readout).withTargetScreenArea (screenArea));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VortellineAudioProcessorEditor::createAccessibilityHandler()
+{
+    return std::make_unique<PanelAccessibility> (*this, [this] { showMenuOfFocus(); });
+}
+
+juce::PopupMenu VortellineAudioProcessorEditor::createPedalMenu()
+{
+    // The menu may outlive the editor.
+    const juce::Component::SafePointer<VortellineAudioProcessorEditor> editor (this);
+    juce::PopupMenu menu;
+
+    if (hostViewResizer != nullptr)
+    {
+        const auto shown = PedalZoom::percentFor ({ getWidth(), getHeight() });
+        juce::PopupMenu sizes;
+
+        for (const auto percent : PedalZoom::percents)
+            sizes.addItem (sizeItemText (percent), true, shown == percent, [editor, percent]
+            {
+                if (editor != nullptr)
+                    editor->chooseSize (percent);
+            });
+
+        menu.addSubMenu (sizeMenuText, sizes);
+    }
+
+    juce::PopupMenu presets;
+
+    for (const auto& preset : FactoryPresets::all())
+        presets.addItem (preset.name, true, holdsPreset (preset), [editor, &preset]
+        {
+            if (editor != nullptr)
+                editor->choosePreset (preset);
+        });
+
+    menu.addSubMenu (presetsMenuText, presets);
+    return menu;
+}
+
+// A size the host refused is neither shown nor kept.
+void VortellineAudioProcessorEditor::chooseSize (int percent)
+{
+    if (showSize (percent, true))
+        preferences.keepSizePercent (percent);
+}
+
+// Each control moves as a user's hand would move it, so the host records
+// each change, with its gesture, for its undo and automation.
+void VortellineAudioProcessorEditor::choosePreset (const FactoryPreset& preset)
+{
+    rateKnob.setValueAsGesture (preset.rateHz);
+    phaserDepthKnob.setValueAsGesture (preset.phaserDepthHz);
+    chorusDepthKnob.setValueAsGesture (preset.chorusDepthSeconds);
+    colorSwitch.setToggleState (preset.color, juce::sendNotificationSync);
+}
+
+bool VortellineAudioProcessorEditor::holdsPreset (const FactoryPreset& preset) const
+{
+    const auto holds = [this] (const juce::String& id, float value)
+    {
+        const auto* parameter = valueTreeState.getParameter (id);
+        return juce::exactlyEqual (parameter->convertFrom0to1 (parameter->getValue()), value);
+    };
+
+    return holds (rateParamId, preset.rateHz) && holds (phaserDepthParamId, preset.phaserDepthHz)
+        && holds (chorusDepthParamId, preset.chorusDepthSeconds) && colorSwitch.getToggleState() == preset.color;
 }
 
 void VortellineAudioProcessorEditor::openValueEntry (const ControlPlace& place)

@@ -1,29 +1,41 @@
 #pragma once
 
+#include "HostViewResizer.h"
 #include "MyLookAndFeel.h"
 #include "PedalKnob.h"
+#include "PedalPreferences.h"
 #include "PedalSwitch.h"
+#include "PedalZoom.h"
 #include "ValueEntry.h"
 #include "ValueReadout.h"
+#include "WrapperViewResizer.h"
+
+#include "presets/FactoryPreset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class VortellineAudioProcessor;
 
-// The pedal window: a fixed panel picture with three pointer knobs, the Color
+// The pedal window: a panel picture with three pointer knobs, the Color
 // switch and the footswitch, each bound to its parameter. It never touches
 // the engine. A control shows its value beside it while the pointer rests on
-// it or turns it, takes the keyboard (Tab moves between the controls), and
-// opens a menu on a right-click: the host's items for its parameter, then
-// "Type a value..." and "Reset to default".
+// it or turns it, takes the keyboard (Tab moves between the controls, Escape
+// back to the panel), and opens a menu on a right-click, Shift+F10 or the
+// menu key: the host's items for its parameter, then "Type a value..." and
+// "Reset to default". The panel's own menu offers the pedal's sizes and the
+// factory presets. At every size the whole pedal, its hit areas too, is
+// drawn through one scale from its 401 x 477 layout.
 class VortellineAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    static constexpr int editorWidth = 401;
-    static constexpr int editorHeight = 477;
+    // At 100 %, the pedal's own layout.
+    static constexpr int editorWidth = PedalZoom::baseWidth;
+    static constexpr int editorHeight = PedalZoom::baseHeight;
 
     static const juce::String typeValueItemText;
     static const juce::String resetItemText;
+    static const juce::String sizeMenuText;
+    static const juce::String presetsMenuText;
 
     VortellineAudioProcessorEditor (VortellineAudioProcessor& owner, juce::AudioProcessorValueTreeState& state);
     ~VortellineAudioProcessorEditor() override;
@@ -32,9 +44,19 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // The menu a right-click on one of the controls opens.
     juce::PopupMenu createContextMenu (juce::Component& control);
+
+    // The panel's menu: "Size", while a resizer is plugged in, and "Presets".
+    juce::PopupMenu createPedalMenu();
+
+    // The format's way of asking its host for another size; nullptr takes it
+    // out. It must outlive the editor or be taken out first. The first one
+    // brings the size the user chose last.
+    void setHostViewResizer (HostViewResizer* resizer);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -61,6 +83,13 @@ private:
     const ControlPlace* focusedPlace() const;
 
     void showContextMenu (juce::Component& component);
+    void showPedalMenu (juce::Rectangle<int> screenArea);
+    void showMenuOfFocus();
+    void chooseSize (int percent);
+    bool showSize (int percent, bool askHost);
+    void choosePreset (const FactoryPreset& preset);
+    bool holdsPreset (const FactoryPreset& preset) const;
+    juce::AffineTransform pedalTransform() const;
     void openValueEntry (const ControlPlace& place);
     bool submitTypedValue (const ControlPlace& place, const juce::String& text);
 
@@ -92,6 +121,10 @@ private:
     juce::Image switchDownImage;
     juce::Image backgroundImage;
     juce::Image ledDarkImage;
+
+    const PedalPreferences preferences = PedalPreferences::forThisUser();
+    WrapperViewResizer wrapperViewResizer { *this };
+    HostViewResizer* hostViewResizer = nullptr;
 
     // In keyboard focus order; filled by the constructor and fixed after it,
     // so pointers to its places stay good as long as the editor lives.

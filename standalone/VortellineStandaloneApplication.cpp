@@ -2,7 +2,7 @@
 
 #include "PedalIcon.h"
 #include "StartingAudioSetup.h"
-#include "tools/common/UserHome.h"
+#include "tools/common/UserConfigurationFolder.h"
 
 #include <iostream>
 
@@ -25,20 +25,14 @@ VortellineStandaloneApplication::VortellineStandaloneApplication()
 
 juce::File VortellineStandaloneApplication::settingsFile()
 {
-    // XDG counts a relative XDG_CONFIG_HOME as unset.
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto home = UserHome::find();
-    const auto fileName = juce::String (JucePlugin_Name) + ".settings";
-
-    if (configHome.startsWithChar ('/'))
-        return juce::File (configHome).getChildFile (JucePlugin_Name).getChildFile (fileName);
+    const auto folder = UserConfigurationFolder::find();
 
     // A user without a home folder keeps the settings for the session: a
     // file that is no file is never written.
-    if (home.empty())
+    if (folder.empty())
         return {};
 
-    return juce::File (home.string()).getChildFile (".config").getChildFile (JucePlugin_Name).getChildFile (fileName);
+    return juce::File (folder.string()).getChildFile (JucePlugin_Name).getChildFile (juce::String (JucePlugin_Name) + ".settings");
 }
 
 const juce::String VortellineStandaloneApplication::getApplicationName() { return JucePlugin_Name; }

@@ -2,6 +2,8 @@
 
 #include "StartingAudioSetup.h"
 
+#include "editor/VortellineAudioProcessorEditor.h"
+
 #include <iostream>
 
 namespace
@@ -48,11 +50,68 @@ VortellineStandaloneWindow::VortellineStandaloneWindow (const juce::String& titl
     getDeviceManager().addChangeListener (this);
     // The device may have been lost before the window listened.
     followDeviceState();
+    plugIntoEditor();
 }
 
 VortellineStandaloneWindow::~VortellineStandaloneWindow()
 {
     getDeviceManager().removeChangeListener (this);
+
+    if (auto* editor = dynamic_cast<VortellineAudioProcessorEditor*> (getAudioProcessor()->getActiveEditor()))
+        editor->setHostViewResizer (nullptr);
+}
+
+void VortellineStandaloneWindow::childrenChanged()
+{
+    StandaloneFilterWindow::childrenChanged();
+    plugIntoEditor();
+}
+
+// The pedal comes up at the size the user chose last, which may have been
+// on a larger screen: one that does not fit on this one is not taken.
+void VortellineStandaloneWindow::plugIntoEditor()
+{
+    auto* processor = getAudioProcessor();
+    auto* editor = processor != nullptr ? dynamic_cast<VortellineAudioProcessorEditor*> (processor->getActiveEditor()) : nullptr;
+
+    if (editor == nullptr)
+        return;
+
+    editor->setHostViewResizer (this);
+
+    if (! boundsWithPedalOf (editor->getWidth(), editor->getHeight()).has_value())
+        editor->setSize (VortellineAudioProcessorEditor::editorWidth, VortellineAudioProcessorEditor::editorHeight);
+}
+
+// The window changes by as much as the pedal does; a window taller or wider
+// than its screen would cut the pedal off. Nothing when it would not fit.
+std::optional<juce::Rectangle<int>> VortellineStandaloneWindow::boundsWithPedalOf (int width, int height) const
+{
+    const auto* editor = getAudioProcessor()->getActiveEditor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+
+    if (editor == nullptr || display == nullptr)
+        return getBounds();
+
+    const auto area = display->userArea;
+    const auto resized = getBounds().withSize (getWidth() + width - editor->getWidth(), getHeight() + height - editor->getHeight());
+
+    if (resized.getWidth() > area.getWidth() || resized.getHeight() > area.getHeight())
+        return std::nullopt;
+
+    return resized.constrainedWithin (area);
+}
+
+// A size that fits is taken, the window moved, where need be, to stay on
+// its screen as it grows.
+bool VortellineStandaloneWindow::resizeHostView (int width, int height)
+{
+    const auto bounds = boundsWithPedalOf (width, height);
+
+    if (bounds.has_value())
+        setTopLeftPosition (bounds->getPosition());
+
+    return bounds.has_value();
 }
 
 juce::BorderSize<int> VortellineStandaloneWindow::getContentComponentBorder() const

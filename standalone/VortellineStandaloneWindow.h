@@ -3,6 +3,10 @@
 #include "LostDeviceReconnector.h"
 #include "NoAudioDeviceBanner.h"
 
+#include "editor/HostViewResizer.h"
+
+#include <optional>
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
@@ -11,8 +15,11 @@
 // without one the pedal looks alive but nothing passes through it. The same
 // news goes to stderr for whoever started it from a terminal. A device lost
 // while playing (a JACK server that quit) is opened again when it is back.
+// The window grows and shrinks with the pedal's size, to sizes that fit on
+// its screen.
 class VortellineStandaloneWindow : public juce::StandaloneFilterWindow,
-                                   private juce::ChangeListener
+                                   private juce::ChangeListener,
+                                   private HostViewResizer
 {
 public:
     VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
@@ -21,9 +28,14 @@ public:
 
     juce::BorderSize<int> getContentComponentBorder() const override;
     void resized() override;
+    void childrenChanged() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    bool resizeHostView (int width, int height) override;
+    std::optional<juce::Rectangle<int>> boundsWithPedalOf (int width, int height) const;
+    // Into every editor the window shows: "Reset to default state" makes a new one.
+    void plugIntoEditor();
     void followDeviceState();
     void showDeviceState();
 

@@ -1,3 +1,5 @@
+#include "support/PrivateConfigurationFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -6,5 +8,6 @@ int main (int argc, char** argv)
     // The parameter state runs a timer, which wants a message manager.
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     testing::InitGoogleTest (&argc, argv);
+    testing::AddGlobalTestEnvironment (new PrivateConfigurationFolder);
     return RUN_ALL_TESTS();
 }

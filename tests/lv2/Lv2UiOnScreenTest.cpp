@@ -10,10 +10,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 #include <png.h>
+
+#include "presets/FactoryPresets.h"
+#include "tests/support/PrivateConfigurationFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -22,11 +26,14 @@
 
 namespace
 {
+const auto* const registered = testing::AddGlobalTestEnvironment (new PrivateConfigurationFolder);
+
 constexpr int editorWidth = 401, editorHeight = 477;
 constexpr int hostWindowSize = 600;
 constexpr int ledX = 301, ledY = 273;
 constexpr int footswitchX = 301, footswitchY = 333;
 constexpr int rateKnobX = 343, rateKnobY = 114;
+constexpr int barePanelX = 200, barePanelY = 450;
 constexpr unsigned int wheelUp = 4, leftButton = 1;
 constexpr auto patience = std::chrono::seconds (5);
 
@@ -258,6 +265,19 @@ protected:
         XSync (display, False);
     }
 
+    // Keys pressed and released one after the other, to the window with the focus.
+    void pressKeys (std::initializer_list<KeySym> keys)
+    {
+        for (const auto key : keys)
+        {
+            const auto code = XKeysymToKeycode (display, key);
+            XTestFakeKeyEvent (display, code, True, CurrentTime);
+            XTestFakeKeyEvent (display, code, False, CurrentTime);
+        }
+
+        XSync (display, False);
+    }
+
     uint32_t portIndex (const std::string& symbol) const { return lilv_port_get_index (host.plugin(), host.port (symbol)); }
 
     Lv2TestHost host { VORTELLINE_LV2_BUNDLE_PATH, VORTELLINE_LV2_URI };
@@ -367,4 +387,68 @@ TEST_F (Lv2UiOnScreen, WhatTheHostWritesToAPortShowsInThePedal)
     }
 
     EXPECT_TRUE (hostSide.writes.empty()) << hostSide.writes.size() << " writes, the first to port " << hostSide.writes[0].port;
+}
+
+// The framework's LV2 wrapper cannot ask its host for a size, so the pedal's
+// menu holds the presets alone.
+TEST_F (Lv2UiOnScreen, APresetFromThePedalsMenuWritesTheFourPortsEachTouchedAndPlaysAsTheBundlesPreset)
+{
+    // Every control of "Rotary Hint" is away from its default.
+    constexpr int presetIndex = 6;
+    const auto& preset = FactoryPresets::all()[presetIndex];
+    ASSERT_TRUE (pumpUntil ([this] { return ledIsLit(); }));
+
+    pressAt (barePanelX, barePanelY, leftButton);
+    pumpFor (std::chrono::milliseconds (200));
+    pressKeys ({ XK_Menu, XK_Down, XK_Right });
+
+    for (int i = 0; i < presetIndex; ++i)
+        pressKeys ({ XK_Down });
+
+    pressKeys ({ XK_Return });
+
+    const std::pair<const char*, float> expected[] {
+        { "RT", preset.rateHz }, { "PD", preset.phaserDepthHz }, { "CD", preset.chorusDepthSeconds }, { "CLR", preset.color ? 1.0f : 0.0f },
+    };
+
+    for (const auto& [symbol, value] : expected)
+    {
+        SCOPED_TRACE (symbol);
+        const auto port = portIndex (symbol);
+        const auto wanted = value;
+        EXPECT_TRUE (pumpUntil ([&] { return hostSide.wrote (port, [&] (float v) { return v == wanted; }); }))
+            << "the port was not written the preset's value";
+
+        std::vector<bool> grabs;
+
+        for (const auto& touch : hostSide.touches)
+            if (touch.port == port)
+                grabs.push_back (touch.grabbed);
+
+        EXPECT_EQ (grabs, (std::vector<bool> { true, false }));
+
+        // The host passes what was written on to the plug-in's port.
+        plugin.setControl (symbol, value);
+    }
+
+    const auto input = testSignal (512, 48000.0);
+    plugin.process (input, 512);
+    auto* saved = plugin.saveState();
+    ASSERT_NE (saved, nullptr);
+
+    const auto presets = host.presetUrisByLabel();
+    ASSERT_EQ (presets.count (preset.name), 1u);
+    auto* fromBundle = lilv_state_new_from_world (host.world(), host.uridMap(), host.uriNode (presets.at (preset.name)).get());
+    ASSERT_NE (fromBundle, nullptr);
+
+    Lv2TestInstance restoredSaved { host, 48000.0, 512 }, restoredPreset { host, 48000.0, 512 };
+    restoredSaved.restoreState (saved);
+    restoredPreset.restoreState (fromBundle);
+
+    for (const auto& [symbol, value] : expected)
+        EXPECT_EQ (restoredSaved.control (symbol), value) << symbol;
+
+    EXPECT_EQ (restoredSaved.process (input, 512), restoredPreset.process (input, 512));
+    lilv_state_free (saved);
+    lilv_state_free (fromBundle);
 }

@@ -8,6 +8,7 @@ Usage: standalone_app_test.py APPLICATION SCREENSHOT_PNG REFERENCE_PNG"""
 
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -15,7 +16,7 @@ import time
 import unittest
 
 from PIL import Image
-from Xlib import X, Xatom, protocol
+from Xlib import X, XK, Xatom, protocol
 from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
@@ -31,24 +32,50 @@ NO_DEVICE_MESSAGE = "No audio device is available"
 SHOWN_TIMEOUT_SECONDS = 60
 QUIT_TIMEOUT_SECONDS = 30
 POLL_SECONDS = 0.1
+MENU_SETTLE_SECONDS = 0.5
 # The window is drawn by the same software renderer as the reference, so
 # only an area not yet painted or a different picture comes near this mean
 # difference per colour channel (0..255).
 LARGEST_MEAN_DIFFERENCE = 2.0
-# Points of the pedal, in its own pixels: the footswitch, and the LED that is
-# lit while the effect is on.
+# Points of the pedal, in its own pixels: the footswitch, the LED that is
+# lit while the effect is on, and bare panel.
 FOOTSWITCH = (301, 333)
 LED = (301, 273)
+BARE_PANEL = (200, 450)
 LIT_LED_LEAST_RED = 200
 DARK_LED_MOST_RED = 120
+# The pedal's menu from the keyboard: the menu key, then "Size" (its first
+# item) or "Presets" (its second), into it, and down to the item.
+SIZES = {75: (301, 358), 100: (401, 477), 125: (501, 596), 150: (602, 716), 200: (802, 954)}
+
+
+def single(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def keys_to_size(percent):
+    return ["Menu", "Down", "Right"] + ["Down"] * list(SIZES).index(percent) + ["Return"]
+
+
+def keys_to_preset(index):
+    return ["Menu", "Down", "Down", "Right"] + ["Down"] * index + ["Return"]
+
+
+# "Rotary Hint": every control away from its default.
+ROTARY_HINT = (6, {"RT": 6.0, "PD": 1200.0, "CD": 0.00125, "CLR": 1.0})
+PREFERENCES_IN_DEFAULT_FOLDER = ".config/Vortelline/Pedal.settings"
+# A pedal drawn at another size is compared with the reference shrunk to it;
+# the two resamplings differ more than two drawings at one size do.
+LARGEST_MEAN_DIFFERENCE_RESIZED = 8.0
 
 
 class Run:
     """One run of the application: its window while it is up, then its exit."""
 
-    def __init__(self, test, environment):
+    def __init__(self, test, environment, pedal_size=SIZES[100]):
         self.test = test
         self.connection = test.connection
+        self.pedal_size = pedal_size
         self.process = subprocess.Popen([test.application], env=environment, cwd=environment["HOME"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.window = self.wait_for_window()
@@ -82,11 +109,16 @@ class Run:
             geometry = self.window.get_geometry()
             self.bounds = (geometry.x, geometry.y, geometry.x + geometry.width, geometry.y + geometry.height)
             window = take_screenshot(self.test.display).crop(self.bounds)
-            frame = (window.width - EDITOR_SIZE[0]) // 2
-            pedal = window.crop((frame, window.height - frame - EDITOR_SIZE[1], frame + EDITOR_SIZE[0], window.height - frame))
-            difference = mean_difference(pedal, self.test.reference)
-            if difference < LARGEST_MEAN_DIFFERENCE:
-                self.pedal_origin = (self.bounds[0] + frame, self.bounds[1] + window.height - frame - EDITOR_SIZE[1])
+            width, height = self.pedal_size
+            frame = (window.width - width) // 2
+            pedal = window.crop((frame, window.height - frame - height, frame + width, window.height - frame))
+            if self.pedal_size == EDITOR_SIZE:
+                difference, largest = mean_difference(pedal, self.test.reference), LARGEST_MEAN_DIFFERENCE
+            else:
+                difference = mean_difference(pedal, self.test.reference.resize(self.pedal_size, Image.LANCZOS))
+                largest = LARGEST_MEAN_DIFFERENCE_RESIZED
+            if difference < largest:
+                self.pedal_origin = (self.bounds[0] + frame, self.bounds[1] + window.height - frame - height)
                 return window
             if time.monotonic() > deadline:
                 self.stop()
@@ -103,6 +135,33 @@ class Run:
         xtest.fake_input(self.connection, X.ButtonPress, 1)
         xtest.fake_input(self.connection, X.ButtonRelease, 1)
         self.connection.sync()
+
+    def press(self, key_names):
+        """Keys as the keyboard gives them, to the window with the focus."""
+        for name in key_names:
+            code = self.connection.keysym_to_keycode(XK.string_to_keysym(name))
+            xtest.fake_input(self.connection, X.KeyPress, code)
+            xtest.fake_input(self.connection, X.KeyRelease, code)
+        self.connection.sync()
+
+    def use_the_pedals_menu(self, key_names):
+        """The bare panel clicked for the keyboard, then through the menu."""
+        self.click(BARE_PANEL)
+        time.sleep(MENU_SETTLE_SECONDS)
+        self.press(key_names)
+        time.sleep(MENU_SETTLE_SECONDS)
+
+    def window_size(self):
+        geometry = self.window.get_geometry()
+        return geometry.width, geometry.height
+
+    def wait_for_window_size(self, size):
+        deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
+        while self.window_size() != size:
+            if time.monotonic() > deadline:
+                self.stop()
+                self.test.fail(f"the window is {self.window_size()}, not {size}")
+            time.sleep(POLL_SECONDS)
 
     def led_red(self):
         return take_screenshot(self.test.display).getpixel(self.screen_point(LED))[0]
@@ -251,6 +310,56 @@ class StandaloneApplicationTest(unittest.TestCase):
                 exit_code, errors = run.wait_for_exit()
                 self.assertEqual(exit_code, 0, errors)
                 self.assertEqual(read_settings(settings_file)["pedalBypassed"], "1" if starts_engaged else "0")
+
+    def test_the_window_follows_a_size_from_the_pedals_menu_that_fits_the_screen_and_the_next_run_opens_at_it(self):
+        environment = self.environment(NULL_AUDIO_DEVICE)
+        preferences = os.path.join(environment["HOME"], PREFERENCES_IN_DEFAULT_FOLDER)
+        run = Run(self, environment)
+        small = run.window_size()
+
+        run.use_the_pedals_menu(keys_to_size(125))
+        grown = (small[0] + SIZES[125][0] - SIZES[100][0], small[1] + SIZES[125][1] - SIZES[100][1])
+        run.wait_for_window_size(grown)
+        with open(preferences) as stream:
+            self.assertEqual(stream.read(), "size=125\n")
+
+        # 200 % is taller than the screen: the window, and the choice kept, stay.
+        run.use_the_pedals_menu(keys_to_size(200))
+        time.sleep(MENU_SETTLE_SECONDS)
+        self.assertEqual(run.window_size(), grown)
+        with open(preferences) as stream:
+            self.assertEqual(stream.read(), "size=125\n")
+        run.request_quit("close")
+        self.assertEqual(run.wait_for_exit()[0], 0)
+
+        again = Run(self, environment, SIZES[125])
+        self.assertEqual(again.window_size(), grown)
+        again.request_quit("close")
+        self.assertEqual(again.wait_for_exit()[0], 0)
+
+        # A size kept on a larger screen: this one opens the pedal at 100 %,
+        # and the choice stays for the larger screen.
+        with open(preferences, "w") as stream:
+            stream.write("size=200\n")
+        on_a_smaller_screen = Run(self, environment)
+        self.assertEqual(on_a_smaller_screen.window_size(), small)
+        on_a_smaller_screen.request_quit("close")
+        self.assertEqual(on_a_smaller_screen.wait_for_exit()[0], 0)
+        with open(preferences) as stream:
+            self.assertEqual(stream.read(), "size=200\n")
+
+    def test_a_preset_from_the_pedals_menu_sets_the_pedal_and_the_next_run_keeps_it(self):
+        environment = self.environment(NULL_AUDIO_DEVICE)
+        index, values = ROTARY_HINT
+        run = Run(self, environment)
+        run.use_the_pedals_menu(keys_to_preset(index))
+        run.request_quit("close")
+        exit_code, errors = run.wait_for_exit()
+        self.assertEqual(exit_code, 0, errors)
+
+        # The state holds the parameters' single-precision values.
+        parameters = state_parameters(read_settings(os.path.join(environment["HOME"], SETTINGS_IN_DEFAULT_FOLDER)))
+        self.assertEqual({name: single(parameters[name]) for name in values}, {name: single(v) for name, v in values.items()})
 
     def test_banner_shows_only_without_an_audio_device(self):
         without_device, without_errors = self.run_until_quit(self.environment(NO_AUDIO_DEVICE))

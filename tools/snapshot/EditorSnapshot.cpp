@@ -2,11 +2,16 @@
 //
 // Usage: vortelline-snapshot OUTPUT.png [--rate HZ] [--phaser-depth HZ]
 //                            [--chorus-depth SECONDS] [--color on|off]
-//                            [--bypass on|off] [--readout CONTROL] [--scale N]
+//                            [--bypass on|off] [--readout CONTROL]
+//                            [--size PERCENT] [--scale N]
 //
 // --readout shows the value beside a control (rate, phaser-depth,
-// chorus-depth, color or bypass), as when the pointer rests on it.
+// chorus-depth, color or bypass), as when the pointer rests on it. --size
+// draws the pedal at one of the sizes its menu offers (75, 100, 125, 150 or
+// 200), whatever size the user chose last; --scale draws the picture at that
+// many pixels per pixel of the window, as a scaled screen does.
 
+#include "editor/PedalZoom.h"
 #include "processor/ParameterIds.h"
 #include "processor/VortellineAudioProcessor.h"
 
@@ -31,7 +36,7 @@ int usage()
 {
     std::cerr << "usage: vortelline-snapshot OUTPUT.png [--rate HZ] [--phaser-depth HZ] "
                  "[--chorus-depth SECONDS] [--color on|off] [--bypass on|off] "
-                 "[--readout rate|phaser-depth|chorus-depth|color|bypass] [--scale N]\n";
+                 "[--readout rate|phaser-depth|chorus-depth|color|bypass] [--size 75|100|125|150|200] [--scale N]\n";
     return 2;
 }
 
@@ -41,8 +46,11 @@ const std::map<juce::String, juce::Point<int>> controlPoints {
     { "color", { 156, 341 } }, { "bypass", { 301, 333 } },
 };
 
-void restPointerOn (juce::Component& editor, juce::Point<int> point)
+// The point is the pedal's own, scaled with the window.
+void restPointerOn (juce::Component& editor, juce::Point<int> pedalPoint)
 {
+    const juce::Point<int> point { pedalPoint.x * editor.getWidth() / PedalZoom::baseWidth,
+                                   pedalPoint.y * editor.getHeight() / PedalZoom::baseHeight };
     auto* control = editor.getComponentAt (point);
     const auto local = control->getLocalPoint (&editor, point).toFloat();
     const auto now = juce::Time::getCurrentTime();
@@ -59,6 +67,7 @@ int main (int argc, char** argv)
     VortellineAudioProcessor processor;
     juce::File output;
     float scale = 1.0f;
+    int sizePercent = PedalZoom::defaultPercent;
     juce::String readoutControl;
 
     const std::map<juce::String, juce::String> options {
@@ -72,6 +81,15 @@ int main (int argc, char** argv)
 
         if (argument == "--scale" && i + 1 < argc)
             scale = juce::String (argv[++i]).getFloatValue();
+        else if (argument == "--size" && i + 1 < argc)
+        {
+            const juce::String percent (argv[++i]);
+
+            if (! percent.containsOnly ("0123456789") || ! PedalZoom::isOffered (percent.getIntValue()))
+                return usage();
+
+            sizePercent = percent.getIntValue();
+        }
         else if (argument == "--bypass" && i + 1 < argc)
         {
             const juce::String state (argv[++i]);
@@ -101,6 +119,8 @@ int main (int argc, char** argv)
         return usage();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const auto size = PedalZoom::sizeAt (sizePercent);
+    editor->setSize (size.width, size.height);
     editor->setVisible (true);
 
     if (readoutControl.isNotEmpty())

@@ -296,7 +296,7 @@ bool ClapHost::requestResize (const clap_host_t* host, uint32_t width, uint32_t 
     self.noteCall ("clap_host_gui.request_resize");
     std::lock_guard<std::mutex> lock (self.mutex);
     self.made.resizeRequests.emplace_back (width, height);
-    return false;
+    return self.options.takesResizeRequests;
 }
 
 bool ClapHost::requestShow (const clap_host_t* host)

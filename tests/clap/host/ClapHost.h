@@ -31,6 +31,9 @@ public:
         // A host without timer-support leaves a plug-in to run its own
         // event loop.
         bool timerSupport = true;
+        // What gui.request_resize answers; a host that takes a size has its
+        // window follow.
+        bool takesResizeRequests = true;
     };
 
     ClapHost();

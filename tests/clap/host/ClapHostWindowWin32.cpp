@@ -18,6 +18,28 @@ void registerWindowClass()
     // A second registration of the class fails harmlessly.
     RegisterClassW (&windowClass);
 }
+
+WPARAM virtualKeyOf (ClapHostWindow::Key key)
+{
+    switch (key)
+    {
+        case ClapHostWindow::Key::menu: return VK_APPS;
+        case ClapHostWindow::Key::down: return VK_DOWN;
+        case ClapHostWindow::Key::right: return VK_RIGHT;
+        case ClapHostWindow::Key::enter: return VK_RETURN;
+    }
+
+    return 0;
+}
+
+// The repeat count and the scan code, as the keyboard driver sets them.
+LPARAM keyMessageDetails (WPARAM virtualKey, bool released)
+{
+    constexpr LPARAM once = 1;
+    constexpr int scanCodeShift = 16;
+    constexpr LPARAM releasedFlags = (LPARAM) 3 << 30;
+    return once | ((LPARAM) MapVirtualKeyW ((UINT) virtualKey, MAPVK_VK_TO_VSC) << scanCodeShift) | (released ? releasedFlags : 0);
+}
 } // namespace
 
 struct ClapHostWindow::Platform
@@ -61,6 +83,34 @@ clap_window_t ClapHostWindow::clapWindow() const noexcept
     result.api = CLAP_WINDOW_API_WIN32;
     result.win32 = platform->window;
     return result;
+}
+
+void* ClapHostWindow::nativeHandle() const noexcept
+{
+    return platform->window;
+}
+
+// Straight to the plug-in's window, whatever window the system has made
+// the foreground one; the keys go to the window with the keyboard focus.
+void ClapHostWindow::clickEmbedded (int x, int y)
+{
+    auto* child = GetWindow (platform->window, GW_CHILD);
+    const auto point = MAKELPARAM (x, y);
+    PostMessageW (child, WM_MOUSEMOVE, 0, point);
+    PostMessageW (child, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW (child, WM_LBUTTONUP, 0, point);
+}
+
+void ClapHostWindow::pressKeys (const std::vector<Key>& keys)
+{
+    for (const auto key : keys)
+    {
+        auto* focus = GetFocus();
+        auto* target = focus != nullptr ? focus : GetWindow (platform->window, GW_CHILD);
+        const auto virtualKey = virtualKeyOf (key);
+        PostMessageW (target, WM_KEYDOWN, virtualKey, keyMessageDetails (virtualKey, false));
+        PostMessageW (target, WM_KEYUP, virtualKey, keyMessageDetails (virtualKey, true));
+    }
 }
 
 std::optional<ClapHostWindow::Child> ClapHostWindow::embeddedChild() const

@@ -1,8 +1,26 @@
 #include "ClapHostWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <thread>
+
+namespace
+{
+KeySym keySymOf (ClapHostWindow::Key key)
+{
+    switch (key)
+    {
+        case ClapHostWindow::Key::menu: return XK_Menu;
+        case ClapHostWindow::Key::down: return XK_Down;
+        case ClapHostWindow::Key::right: return XK_Right;
+        case ClapHostWindow::Key::enter: return XK_Return;
+    }
+
+    return NoSymbol;
+}
+} // namespace
 
 struct ClapHostWindow::Platform
 {
@@ -55,6 +73,33 @@ clap_window_t ClapHostWindow::clapWindow() const noexcept
     result.api = CLAP_WINDOW_API_X11;
     result.x11 = platform->window;
     return result;
+}
+
+void* ClapHostWindow::nativeHandle() const noexcept
+{
+    return reinterpret_cast<void*> (platform->window);
+}
+
+// The window's corner is the screen's, so its points are the screen's.
+void ClapHostWindow::clickEmbedded (int x, int y)
+{
+    constexpr unsigned int leftButton = 1;
+    XTestFakeMotionEvent (platform->display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (platform->display, leftButton, True, CurrentTime);
+    XTestFakeButtonEvent (platform->display, leftButton, False, CurrentTime);
+    XSync (platform->display, False);
+}
+
+void ClapHostWindow::pressKeys (const std::vector<Key>& keys)
+{
+    for (const auto key : keys)
+    {
+        const auto code = XKeysymToKeycode (platform->display, keySymOf (key));
+        XTestFakeKeyEvent (platform->display, code, True, CurrentTime);
+        XTestFakeKeyEvent (platform->display, code, False, CurrentTime);
+    }
+
+    XSync (platform->display, False);
 }
 
 std::optional<ClapHostWindow::Child> ClapHostWindow::embeddedChild() const

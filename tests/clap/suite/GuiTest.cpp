@@ -5,16 +5,23 @@
 
 #include "ClapFixture.h"
 #include "ClapHostWindow.h"
+#include "FactoryPresetParameters.h"
+
+#include "presets/FactoryPresets.h"
+#include "support/PedalOnScreen.h"
+#include "support/PrivateConfigurationFolder.h"
 
 #include <chrono>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace
 {
 constexpr uint32_t editorWidth = 401, editorHeight = 477;
-constexpr int hostWindowSize = 600;
+// Room for the pedal at 150 %, 602 x 716.
+constexpr int hostWindowSize = 750;
 constexpr auto patience = std::chrono::seconds (10);
 constexpr auto pollInterval = std::chrono::milliseconds (10);
 // How long a host keeps running after the GUI went, with the plug-in's
@@ -60,7 +67,52 @@ bool gone (const ClapHostWindow& window)
 {
     return ! window.embeddedChild();
 }
+
+bool shownAt (const ClapHostWindow& window, int width, int height)
+{
+    const auto child = window.embeddedChild();
+    return child && child->width == width && child->height == height;
+}
+
+constexpr int barePanelX = 200, barePanelY = 450;
+// 75, 100, 125, then 150 %.
+constexpr size_t oneHundredAndFiftyPercent = 3;
+
+// The parameter events a host collected, by parameter.
+struct Reported
+{
+    int gestureBegins = 0, gestureEnds = 0;
+    std::vector<double> values;
+};
+
+std::map<clap_id, Reported> reportedIn (const ClapEventList& events)
+{
+    std::map<clap_id, Reported> reported;
+
+    for (uint32_t i = 0; i < events.size(); ++i)
+    {
+        const auto& header = events[i];
+
+        if (header.space_id != CLAP_CORE_EVENT_SPACE_ID)
+            continue;
+
+        if (header.type == CLAP_EVENT_PARAM_VALUE)
+        {
+            const auto& event = reinterpret_cast<const clap_event_param_value_t&> (header);
+            reported[event.param_id].values.push_back (event.value);
+        }
+        else if (header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header.type == CLAP_EVENT_PARAM_GESTURE_END)
+        {
+            const auto& event = reinterpret_cast<const clap_event_param_gesture_t&> (header);
+            ++(header.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? reported[event.param_id].gestureBegins
+                                                              : reported[event.param_id].gestureEnds);
+        }
+    }
+
+    return reported;
+}
 } // namespace
+
 
 using ClapGui = ClapFixture;
 
@@ -115,16 +167,7 @@ protected:
         if (HasFatalFailure())
             return;
 
-        std::string error;
-        window = ClapHostWindow::open (hostWindowSize, hostWindowSize, error);
-
-        if (window == nullptr)
-        {
-            if (std::getenv ("VORTELLINE_REQUIRE_DISPLAY") != nullptr)
-                FAIL() << error;
-
-            GTEST_SKIP() << error;
-        }
+        PedalOnScreen::openWindow (hostWindowSize, window);
     }
 
     void TearDown() override
@@ -150,6 +193,54 @@ protected:
         runUntil (plugin, *window, [] { return false; }, afterwards);
     }
 
+    // Clicks the panel for the keyboard, then presses the keys, letting the
+    // plug-in take each in turn.
+    void useThePedalsMenu (ClapHostedPlugin& plugin, const std::vector<PedalOnScreen::Key>& keys)
+    {
+        window->clickEmbedded (barePanelX, barePanelY);
+        runUntil (plugin, *window, [] { return false; }, settle);
+        window->pressKeys (keys);
+        runUntil (plugin, *window, [] { return false; }, settle);
+    }
+
+    // Through the pedal's menu, in a host that takes the size or not.
+    void chooseOneHundredAndFiftyPercent (ClapHost::Options options)
+    {
+        auto plugin = createPlugin (options);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
+        embedAndShow (*plugin);
+
+        useThePedalsMenu (*plugin, PedalOnScreen::toSize (oneHundredAndFiftyPercent));
+        EXPECT_TRUE (runUntil (*plugin, *window, [&] { return ! plugin->host().requests().resizeRequests.empty(); }));
+        EXPECT_EQ (plugin->host().requests().resizeRequests, (std::vector<std::pair<uint32_t, uint32_t>> { { 602, 716 } }));
+
+        const auto expected = options.takesResizeRequests ? std::make_pair (602u, 716u) : std::make_pair (editorWidth, editorHeight);
+        EXPECT_TRUE (runUntil (*plugin, *window, [&] { return shownAt (*window, (int) expected.first, (int) expected.second); }))
+            << "the GUI's window is not " << expected.first << "x" << expected.second;
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE (plugin->gui()->get_size (&plugin->plugin(), &width, &height));
+        EXPECT_EQ (std::make_pair (width, height), expected);
+        EXPECT_FALSE (plugin->gui()->can_resize (&plugin->plugin())) << "the user still cannot drag it to a size";
+
+        // A host that could not follow after all gives back the old size.
+        if (options.takesResizeRequests)
+        {
+            EXPECT_TRUE (plugin->gui()->set_size (&plugin->plugin(), editorWidth, editorHeight));
+            EXPECT_TRUE (runUntil (*plugin, *window, [this] { return shownAtItsSize (*window); }));
+        }
+
+        destroyAndCheckGone (*plugin);
+        forgetChosenSize();
+    }
+
+    // A size chosen in one test is the user's for the next.
+    void forgetChosenSize()
+    {
+        std::filesystem::remove (PrivateConfigurationFolder::path() / "Vortelline" / "Pedal.settings");
+    }
+
+    static constexpr auto settle = std::chrono::milliseconds (300);
     std::unique_ptr<ClapHostWindow> window;
 };
 
@@ -267,4 +358,70 @@ TEST_F (ClapGuiOnScreenWithoutTimerSupport, RunsItsOwnEventLoop)
     EXPECT_TRUE (runUntil (*plugin, *window, [this] { return hidden (*window); })) << "hide() left the window on screen";
     destroyAndCheckGone (*plugin);
 }
+
+// The request comes from the framework's own thread here, which CLAP allows.
+TEST_F (ClapGuiOnScreenWithoutTimerSupport, ASizeFromThePedalsMenuIsAskedOfTheHost)
+{
+    ClapHost::Options withoutTimers;
+    withoutTimers.timerSupport = false;
+    chooseOneHundredAndFiftyPercent (withoutTimers);
+}
 #endif
+
+TEST_F (ClapGuiOnScreen, ASizeFromThePedalsMenuIsAskedOfTheHostAndFollowsItsAnswer)
+{
+    for (const bool takes : { true, false })
+    {
+        SCOPED_TRACE (takes ? "a host that takes the size" : "a host that refuses it");
+        ClapHost::Options options;
+        options.takesResizeRequests = takes;
+        chooseOneHundredAndFiftyPercent (options);
+    }
+}
+
+TEST_F (ClapGuiOnScreen, APresetFromThePedalsMenuReachesTheHostAsFourGesturesAndSavesAsItsPresetFile)
+{
+    // Every control of "Rotary Hint" is away from its default.
+    constexpr size_t presetIndex = 6;
+    const auto& preset = FactoryPresets::all()[presetIndex];
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->createGui (ClapHostWindow::api(), false));
+    embedAndShow (*plugin);
+
+    useThePedalsMenu (*plugin, PedalOnScreen::toPreset (presetIndex));
+    ASSERT_TRUE (runUntil (*plugin, *window, [&] { return plugin->host().requests().flushRequests > 0; }))
+        << "the plug-in never asked to be flushed";
+    plugin->flush ({});
+    const auto reported = reportedIn (plugin->outputEvents());
+
+    const std::pair<const char*, double> expected[] {
+        { "Rate", preset.rateHz }, { "Phaser Depth", preset.phaserDepthHz },
+        { "Chorus Depth", preset.chorusDepthSeconds }, { "Color", preset.color ? 1.0 : 0.0 },
+    };
+
+    for (const auto& [name, value] : expected)
+    {
+        SCOPED_TRACE (name);
+        const auto id = plugin->parameterId (name);
+        ASSERT_TRUE (id);
+        ASSERT_EQ (reported.count (*id), 1u);
+        EXPECT_EQ (reported.at (*id).gestureBegins, 1);
+        EXPECT_EQ (reported.at (*id).gestureEnds, 1);
+        ASSERT_FALSE (reported.at (*id).values.empty());
+        EXPECT_EQ ((float) reported.at (*id).values.back(), (float) value);
+        EXPECT_EQ ((float) plugin->value (*id).value_or (NAN), (float) value);
+    }
+
+    EXPECT_EQ (reported.size(), 4u) << "a parameter besides the four was reported";
+
+    // What the preset's file holds: the VST3 set to it as a host does.
+    auto vst3 = createVst3Plugin();
+    ASSERT_NE (vst3, nullptr);
+    std::string error;
+    ASSERT_TRUE (FactoryPresetParameters::apply (*vst3, preset, error)) << error;
+    const auto fromFile = vst3->saveComponentState();
+    EXPECT_EQ (plugin->saveState(), std::vector<uint8_t> (fromFile.begin(), fromFile.end()));
+
+    destroyAndCheckGone (*plugin);
+}
