@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresetParameters.h"
 #include "Vst3EditorWindow.h"
 #include "WindowPicture.h"
 #include "host/HostFixture.h"
@@ -19,6 +20,9 @@ protected:
 
     void SetUp() override
     {
+        // The window's thread is in a COM apartment, as a host's is: UI
+        // Automation's providers are COM objects.
+        OleInitialize (nullptr);
         plugin = createPlugin();
         ASSERT_NE (plugin, nullptr);
 
@@ -43,6 +47,7 @@ protected:
 
         window.reset();
         plugin.reset();
+        OleUninitialize();
     }
 
     Steinberg::Vst::ParamID idOf (const std::string& title) const
@@ -59,6 +64,19 @@ protected:
     void setNormalisedValue (const std::string& title, double normalised)
     {
         plugin->controller().setParamNormalized (idOf (title), normalised);
+    }
+
+    // The four controls set to values in their own units, and read back in
+    // them from the state the plug-in saves.
+    void setValues (const FactoryPreset& values)
+    {
+        std::string error;
+        ASSERT_TRUE (FactoryPresetParameters::apply (*plugin, values, error)) << error;
+    }
+
+    FactoryPreset values() const
+    {
+        return FactoryPresetParameters::readFromState (*plugin).value_or (FactoryPreset {});
     }
 
     double normalisedValueOf (const std::string& title) const
