@@ -94,6 +94,15 @@ vortelline_require_juce_patch(vst3-state-trailer-sizes-checked.patch
     "A size that does not fit the data"
     "every build of the plug-in needs")
 
+# On Windows every window is drawn by the software renderer, the one the
+# tests run under Wine, and painted without waiting for a vertical blank.
+if(WIN32)
+    vortelline_require_juce_patch(windows-software-renderer.patch
+        modules/juce_gui_basics/native/juce_Windowing_windows.cpp
+        "static constexpr int softwareRenderingEngine = 0"
+        "the Windows editor needs to be drawn as the tests draw it")
+endif()
+
 # The application starts on the sound card's JACK ports and survives a lost
 # JACK server (built on Linux).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -6,7 +6,6 @@ ValueEntry::ValueEntry()
 {
     setComponentID ("valueEntry");
     setJustification (juce::Justification::centred);
-    setFont (ValueReadout::plateFont());
     setIndents (4, 3);
     setColour (juce::TextEditor::backgroundColourId, ValueReadout::plateColour);
     setColour (juce::TextEditor::textColourId, ValueReadout::inkColour);
@@ -20,6 +19,7 @@ ValueEntry::ValueEntry()
 
 void ValueEntry::open (const juce::String& currentText, juce::Point<int> centre)
 {
+    setFont (typeface->plateFont());
     setText (currentText, juce::dontSendNotification);
     setBounds (juce::Rectangle<int> (width, ValueReadout::height + 2).withCentre (centre));
     setVisible (true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadoutTypeface.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -25,4 +27,7 @@ public:
     void returnPressed() override;
     void escapePressed() override;
     void focusLost (FocusChangeType cause) override;
+
+private:
+    juce::SharedResourcePointer<ReadoutTypeface> typeface;
 };

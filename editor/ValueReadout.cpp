@@ -2,7 +2,6 @@
 
 namespace
 {
-constexpr float fontHeight = 13.0f;
 constexpr int sidePadding = 8;
 constexpr float cornerRadius = 5.0f;
 constexpr float rimThickness = 1.0f;
@@ -20,15 +19,10 @@ ValueReadout::ValueReadout()
     setVisible (false);
 }
 
-juce::Font ValueReadout::plateFont()
-{
-    return juce::Font (juce::FontOptions (fontHeight, juce::Font::bold));
-}
-
 void ValueReadout::show (const juce::String& newText, juce::Point<int> centre)
 {
     text = newText;
-    const auto width = juce::roundToInt (juce::GlyphArrangement::getStringWidth (plateFont(), text)) + 2 * sidePadding;
+    const auto width = juce::roundToInt (juce::GlyphArrangement::getStringWidth (typeface->plateFont(), text)) + 2 * sidePadding;
     setBounds (juce::Rectangle<int> (width, height).withCentre (centre));
     setVisible (true);
     repaint();
@@ -42,6 +36,6 @@ void ValueReadout::paint (juce::Graphics& g)
     g.setColour (rimColour);
     g.drawRoundedRectangle (plate, cornerRadius, rimThickness);
     g.setColour (inkColour);
-    g.setFont (plateFont());
+    g.setFont (typeface->plateFont());
     g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
 }

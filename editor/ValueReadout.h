@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadoutTypeface.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small cream plate, like the pedal's name plate, that shows a control's
@@ -17,9 +19,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    static juce::Font plateFont();
     static const juce::Colour plateColour, inkColour, rimColour;
 
 private:
+    juce::SharedResourcePointer<ReadoutTypeface> typeface;
     juce::String text;
 };

@@ -162,6 +162,7 @@ stage_release_files() {
         || fail "standalone/Vortelline.desktop.in gave no Exec line for install.sh to fill in"
     install -m 755 packaging/linux/install.sh "$root/install.sh"
     install -m 644 LICENSE "$root/LICENSE"
+    install -m 644 resources/fonts/LICENSE "$root/LICENSE-DejaVu-Sans"
 }
 
 write_install_text() {
@@ -186,6 +187,8 @@ What is inside
                            manual pages of all three programs
   install.sh               puts all of it in place, or takes it out again
   LICENSE                  the licence (GNU Affero General Public License)
+  LICENSE-DejaVu-Sans      the licence of the readouts' font, DejaVu Sans
+                           Bold, which the programs carry inside them
 
 Install, from inside this folder
   ./install.sh --user                for yourself only

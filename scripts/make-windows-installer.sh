@@ -25,6 +25,7 @@ source scripts/lib/release-files.sh
 ICON_DIR="$(release_icon_dir)/hicolor"
 ICON_NAME=$RELEASE_ICON_NAME
 PANEL_PICTURE=resources/VortellineGUI.png
+FONT_LICENSE=resources/fonts/LICENSE
 SCRIPT=packaging/windows/Vortelline.nsi
 INPUTS=packaging/windows/installer_inputs.py
 
@@ -71,13 +72,26 @@ ICON="$WORK/Vortelline.ico"
 WIZARD_PICTURE="$WORK/wizard.bmp"
 /usr/bin/python3 "$INPUTS" icon "$ICON_DIR/48x48/apps/$ICON_NAME.png" "$ICON_DIR/256x256/apps/$ICON_NAME.png" "$ICON"
 /usr/bin/python3 "$INPUTS" wizard-picture "$PANEL_PICTURE" "$WIZARD_PICTURE"
-/usr/bin/python3 "$INPUTS" file-lists "$BUNDLE" "$CLAP_FILE" "$PRESET_DIR" "$ICON" "$WORK/installed-files.nsh"
+# The licence page shows the plug-in's licence and then the font's, which the
+# plug-ins carry inside them; both are installed beside the uninstaller, with
+# Windows' own line ends, for Notepad.
+sed 's/$/\r/' LICENSE > "$WORK/LICENSE.txt"
+sed 's/$/\r/' "$FONT_LICENSE" > "$WORK/LICENSE-DejaVu-Sans.txt"
+/usr/bin/python3 "$INPUTS" file-lists "$BUNDLE" "$CLAP_FILE" "$PRESET_DIR" "$ICON" "$WORK/installed-files.nsh" \
+    "$WORK/LICENSE.txt" "$WORK/LICENSE-DejaVu-Sans.txt"
+{
+    cat LICENSE
+    printf '\n\n%s\n\n' "The readouts' font, DejaVu Sans Bold, inside the plug-ins:"
+    cat "$FONT_LICENSE"
+} > "$WORK/licence-page.txt"
 
 rm -f "$SETUP"
 # -V2: warnings and errors only; -WX: a warning is a fault in this script.
 makensis -V2 -WX -INPUTCHARSET UTF8 \
     "-DVERSION=$VERSION" "-DVI_VERSION=$VI_VERSION" "-DCOPYRIGHT=$COPYRIGHT" \
-    "-DLICENSE_FILE=$PWD/LICENSE" "-DICON_FILE=$ICON" "-DWIZARD_PICTURE=$WIZARD_PICTURE" \
+    "-DLICENSE_FILE=$WORK/LICENSE.txt" "-DFONT_LICENSE_FILE=$WORK/LICENSE-DejaVu-Sans.txt" \
+    "-DLICENSE_PAGE_FILE=$WORK/licence-page.txt" \
+    "-DICON_FILE=$ICON" "-DWIZARD_PICTURE=$WIZARD_PICTURE" \
     "-DGENERATED_DIR=$WORK" "-DOUT_FILE=$SETUP" \
     "$SCRIPT" || fail "makensis failed on $SCRIPT"
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs the Windows x64 build into DIST_DIR/Vortelline-<version>-windows-x64.zip,
 # for users who install by hand: the VST3 bundle, the CLAP plug-in, the
-# factory presets in the folder layout of Documents\VST3 Presets, and an
-# INSTALL.txt saying where each goes. Builds nothing: run
+# factory presets in the folder layout of Documents\VST3 Presets, an
+# INSTALL.txt saying where each goes, and the licences: the plug-in's own and
+# that of the font its readouts carry inside them. Builds nothing: run
 # scripts/build-windows.sh first.
 # Usage: make-windows-zip.sh DIST_DIR
 # VORTELLINE_WINDOWS_BUILD_DIR names the build folder (default build-windows).
@@ -39,11 +40,15 @@ check_inputs() {
 }
 
 # Windows' own line ends, for Notepad.
+with_windows_line_ends() {
+    sed 's/$/\r/'
+}
+
 write_install_text() {
     local preset_count title
     preset_count=$(find "$PRESET_DIR" -name '*.vstpreset' | wc -l)
     title="Vortelline $VERSION for Windows x64"
-    sed 's/$/\r/' > "$1" <<EOF
+    with_windows_line_ends > "$1" <<EOF
 $title
 $(printf '%*s' "${#title}" '' | tr ' ' '=')
 
@@ -51,6 +56,10 @@ What is inside
   Vortelline.vst3\\    the VST3 plug-in
   Vortelline.clap     the CLAP plug-in
   VST3 Presets\\       its $preset_count factory presets, in Qev\\Vortelline
+  LICENSE.txt         the licence (GNU Affero General Public License)
+  LICENSE-DejaVu-Sans.txt
+                      the licence of the readouts' font, DejaVu Sans Bold,
+                      which the plug-ins carry inside them
 
 Install by hand
   Copy Vortelline.vst3 into C:\\Program Files\\Common Files\\VST3
@@ -74,6 +83,9 @@ cp -R "$BUNDLE" "$STAGING/"
 cp "$CLAP_FILE" "$STAGING/"
 cp -R "$PRESET_DIR" "$STAGING/VST3 Presets/Qev/"
 write_install_text "$STAGING/INSTALL.txt"
+with_windows_line_ends < LICENSE > "$STAGING/LICENSE.txt"
+with_windows_line_ends < resources/fonts/LICENSE > "$STAGING/LICENSE-DejaVu-Sans.txt"
 rm -f "$ZIP"
-(cd "$STAGING" && /usr/bin/python3 -m zipfile -c "$ZIP" Vortelline.vst3 Vortelline.clap "VST3 Presets" INSTALL.txt)
+(cd "$STAGING" && /usr/bin/python3 -m zipfile -c "$ZIP" Vortelline.vst3 Vortelline.clap "VST3 Presets" INSTALL.txt \
+    LICENSE.txt LICENSE-DejaVu-Sans.txt)
 echo "Windows zip: $ZIP"

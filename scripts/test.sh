@@ -92,7 +92,9 @@ cmake -S . -B "$WINDOWS_BUILD_DIR" \
     -DVORTELLINE_SANITIZERS= -DVORTELLINE_BUILD_FUZZER=OFF \
     -DVORTELLINE_LINUX_BUILD_DIR="$(realpath -m "$BUILD_DIR")" -DVORTELLINE_REQUIRE_LINUX_COMPARISON=ON >/dev/null
 cmake --build "$WINDOWS_BUILD_DIR"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
+# Wine's processes of one prefix share the size of the first screen one of
+# them opened: room for the editor at 200 %.
+xvfb-run -a -s "-screen 0 1024x1024x24" ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure --no-tests=error
 
 echo "== Release artifacts as users install them"
 cmake -S tests/release -B "$BUILD_DIR/release-tests" -DVORTELLINE_DIST_DIR="$(realpath -m "$DIST_DIR")" \

@@ -1,11 +1,13 @@
 ; The Windows x64 installer of Vortelline: the VST3 bundle for all users in
 ; Common Files\VST3, the CLAP plug-in in Common Files\CLAP, the factory
 ; presets in ProgramData\VST3 Presets, and an uninstaller (with the icon that
-; Windows shows for it) in Program Files\Qev\Vortelline.
+; Windows shows for it) and the licences in Program Files\Qev\Vortelline.
 ;
 ; Built by scripts/make-windows-installer.sh, which defines on the command
 ; line: VERSION, VI_VERSION (VERSION as four numbers), COPYRIGHT,
-; LICENSE_FILE, ICON_FILE, WIZARD_PICTURE (the pedal beside the welcome and
+; LICENSE_FILE, FONT_LICENSE_FILE (the licence of the font inside the
+; plug-ins), LICENSE_PAGE_FILE (both, for the licence page), ICON_FILE,
+; WIZARD_PICTURE (the pedal beside the welcome and
 ; finish pages), GENERATED_DIR (holding installed-files.nsh, the
 ; file lists made from the build) and OUT_FILE.
 
@@ -25,6 +27,8 @@ AllowSkipFiles off
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define UNINSTALLER "uninstall.exe"
 !define INSTALLED_ICON "${PRODUCT}.ico"
+!define INSTALLED_LICENSE "LICENSE.txt"
+!define INSTALLED_FONT_LICENSE "LICENSE-DejaVu-Sans.txt"
 !define PLUGIN_FOLDER "$COMMONFILES64\VST3"
 !define BUNDLE_DIR "${PLUGIN_FOLDER}\${PRODUCT}.vst3"
 !define MODULE_FILE "${BUNDLE_DIR}\Contents\x86_64-win\${PRODUCT}.vst3"
@@ -62,7 +66,7 @@ InstallDir "${VENDOR_INSTALL_DIR}\${PRODUCT}"
     Close any program that uses the plug-in before you continue."
 
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_PAGE_FILE}"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -193,6 +197,8 @@ Section "${PRODUCT}"
     !insertmacro INSTALL_PRESET_FILES "${PRESET_DIR}"
     SetOutPath "$INSTDIR"
     File "/oname=${INSTALLED_ICON}" "${ICON_FILE}"
+    File "/oname=${INSTALLED_LICENSE}" "${LICENSE_FILE}"
+    File "/oname=${INSTALLED_FONT_LICENSE}" "${FONT_LICENSE_FILE}"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
     Call RecordCreatedSharedFolders
     Call RegisterUninstaller
@@ -225,6 +231,8 @@ Section "Uninstall"
 
     Delete "${CREATED_FOLDERS_FILE}"
     Delete "$INSTDIR\${INSTALLED_ICON}"
+    Delete "$INSTDIR\${INSTALLED_LICENSE}"
+    Delete "$INSTDIR\${INSTALLED_FONT_LICENSE}"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     RMDir "${VENDOR_INSTALL_DIR}"

@@ -6,12 +6,13 @@ it installs and its uninstaller removes.
 Usage:
   installer_inputs.py icon PNG_48 PNG_256 OUT_ICO
   installer_inputs.py wizard-picture PANEL_PNG OUT_BMP
-  installer_inputs.py file-lists BUNDLE CLAP_FILE PRESET_DIR ICON OUT_NSH
+  installer_inputs.py file-lists BUNDLE CLAP_FILE PRESET_DIR ICON OUT_NSH [FILE...]
 
 The file lists name every file of the bundle and every factory preset, as
 they are in the build, so that files added to either are installed and
 removed without touching the installer script; the CLAP plug-in is one file
-of its own."""
+of its own. The installed size counts the icon and the FILEs (the licences)
+the script puts beside the uninstaller."""
 
 import io
 import os
@@ -176,10 +177,11 @@ def write_wizard_picture(panel_png, out_bmp):
     picture.save(out_bmp, "BMP")
 
 
-def write_file_lists(bundle, clap_file, preset_dir, icon, out_nsh):
+def write_file_lists(bundle, clap_file, preset_dir, icon, out_nsh, *beside_uninstaller):
     if not os.path.isfile(clap_file):
         raise InputError(f"{clap_file}: not a file")
-    installed_bytes = total_bytes(bundle) + os.path.getsize(clap_file) + total_bytes(preset_dir) + os.path.getsize(icon)
+    installed_bytes = (total_bytes(bundle) + os.path.getsize(clap_file) + total_bytes(preset_dir)
+                       + sum(os.path.getsize(path) for path in (icon, *beside_uninstaller)))
     lines = [f"; Made by {os.path.basename(__file__)} from the build; not to be edited.",
              f"!define INSTALLED_BYTES {installed_bytes}"]
     lines += install_macro("INSTALL_BUNDLE_FILES", bundle)
@@ -191,14 +193,21 @@ def write_file_lists(bundle, clap_file, preset_dir, icon, out_nsh):
         out.write("\n".join(lines) + "\n")
 
 
-COMMANDS = {"icon": (write_icon, 3), "wizard-picture": (write_wizard_picture, 2), "file-lists": (write_file_lists, 5)}
+# Each command, the number of arguments it takes, and whether more may follow.
+COMMANDS = {"icon": (write_icon, 3, False), "wizard-picture": (write_wizard_picture, 2, False),
+            "file-lists": (write_file_lists, 5, True)}
+
+
+def takes(command, count):
+    _, needed, more_allowed = COMMANDS[command]
+    return count == needed or (more_allowed and count > needed)
 
 
 def main(arguments):
-    if not arguments or arguments[0] not in COMMANDS or len(arguments) - 1 != COMMANDS[arguments[0]][1]:
+    if not arguments or arguments[0] not in COMMANDS or not takes(arguments[0], len(arguments) - 1):
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    command, _ = COMMANDS[arguments[0]]
+    command = COMMANDS[arguments[0]][0]
     try:
         command(*arguments[1:])
     except (InputError, OSError) as error:

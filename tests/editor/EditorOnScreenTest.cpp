@@ -4,6 +4,7 @@
 #include "PedalMenuFixture.h"
 #include "editor/PedalPreferences.h"
 #include "presets/FactoryPresets.h"
+#include "support/ScreenReaderTable.h"
 
 #include <cstdlib>
 
@@ -24,7 +25,6 @@ void dispatchPendingMessages()
 }
 
 const juce::Point<int> ratePoint { 342, 113 };
-const juce::Point<int> footswitchPoint { 301, 333 };
 
 // The editor in a window of its own, as a host shows it, so that keyboard
 // focus and screen readers work as they do for a user. Without a display the
@@ -152,26 +152,18 @@ TEST_F (EditorOnScreen, KeysReachTheFocusedControlThroughTheWindow)
 
 TEST_F (EditorOnScreen, ScreenReadersGetEachControlsTitleRoleAndValue)
 {
-    setPlainValue (processor, rateParamId, 0.35f);
-    setPlainValue (processor, chorusDepthParamId, 0.0125f);
+    setPlainValue (processor, rateParamId, screenReaderTable::rateHz);
+    setPlainValue (processor, chorusDepthParamId, screenReaderTable::chorusDepthSeconds);
     processor.getBypassParameter()->setValueNotifyingHost (1.0f);
 
-    struct Case { juce::Point<int> point; const char* title; juce::AccessibilityRole role; const char* value; };
-    const Case cases[] {
-        { ratePoint, "Rate", juce::AccessibilityRole::slider, "0.35 Hz" },
-        { { 92, 165 }, "Phaser Depth", juce::AccessibilityRole::slider, "2000 Hz" },
-        { { 99, 262 }, "Chorus Depth", juce::AccessibilityRole::slider, "12.5 ms" },
-        { { 170, 350 }, "Color", juce::AccessibilityRole::toggleButton, "Off" },
-        { footswitchPoint, "Bypass", juce::AccessibilityRole::toggleButton, "On" },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& c : screenReaderTable::controls)
     {
         SCOPED_TRACE (c.title);
-        auto* handler = editor->getComponentAt (c.point)->getAccessibilityHandler();
+        auto* handler = editor->getComponentAt (c.x, c.y)->getAccessibilityHandler();
         ASSERT_NE (handler, nullptr);
         EXPECT_EQ (handler->getTitle(), c.title);
-        EXPECT_EQ (handler->getRole(), c.role);
+        EXPECT_EQ (handler->getRole(), c.role == screenReaderTable::Role::slider ? juce::AccessibilityRole::slider
+                                                                                : juce::AccessibilityRole::toggleButton);
         ASSERT_NE (handler->getValueInterface(), nullptr);
         EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(), c.value);
     }

@@ -164,7 +164,7 @@ class Release:
         }
         self.plug_in_binaries = (*(f"{bundle}/{files[0]}" for bundle, files in self.bundles.items()), CLAP_PLUG_IN)
         self.fixed_files = (
-            {"install.sh", "INSTALL", "LICENSE", DESKTOP_TEMPLATE, CLAP_PLUG_IN}
+            {"install.sh", "INSTALL", "LICENSE", "LICENSE-DejaVu-Sans", DESKTOP_TEMPLATE, CLAP_PLUG_IN}
             | {f"{bundle}/{name}" for bundle, files in self.bundles.items() for name in files}
             | {f"bin/{name}" for name in PROGRAMS}
             | {f"share/man/man1/{name}.1.gz" for name in PROGRAMS}

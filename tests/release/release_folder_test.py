@@ -6,7 +6,8 @@ other releases that the folder kept (it may be the user's own) may be.
 
 The Windows zip, which users unpack by hand, holds the VST3 bundle, the CLAP
 plug-in (a 64-bit Windows DLL exporting the entry CLAP hosts look for), the
-factory presets and an INSTALL.txt that says where each of them goes, and
+factory presets, an INSTALL.txt that says where each of them goes and the
+licences (the plug-in's own and that of the font it carries inside it), and
 nothing else.
 
 Usage: release_folder_test.py DIST_DIR VERSION"""
@@ -21,6 +22,7 @@ import pefile
 ZIP_VST3_MODULE = "Vortelline.vst3/Contents/x86_64-win/Vortelline.vst3"
 ZIP_CLAP_MODULE = "Vortelline.clap"
 ZIP_INSTALL_TEXT = "INSTALL.txt"
+ZIP_LICENCES = ("LICENSE.txt", "LICENSE-DejaVu-Sans.txt")
 ZIP_PRESETS = "VST3 Presets/Qev/Vortelline/"
 ZIP_FOLDERS = ("Vortelline.vst3/", ZIP_PRESETS)
 # The symbol a CLAP host looks the plug-in up by.
@@ -80,11 +82,12 @@ def windows_zip_faults(path):
         files = [name for name in archive.namelist() if not name.endswith("/")]
         presets = [name for name in files if name.startswith(ZIP_PRESETS) and name.endswith(".vstpreset")]
         faults = [f"{os.path.basename(path)} lacks {name}"
-                  for name in (ZIP_VST3_MODULE, ZIP_CLAP_MODULE, ZIP_INSTALL_TEXT) if name not in files]
+                  for name in (ZIP_VST3_MODULE, ZIP_CLAP_MODULE, ZIP_INSTALL_TEXT, *ZIP_LICENCES) if name not in files]
         if not presets:
             faults.append(f"{os.path.basename(path)} holds no factory presets in {ZIP_PRESETS}")
         unexpected = sorted(name for name in files
-                            if name not in (ZIP_CLAP_MODULE, ZIP_INSTALL_TEXT) and not name.startswith(ZIP_FOLDERS))
+                            if name not in (ZIP_CLAP_MODULE, ZIP_INSTALL_TEXT, *ZIP_LICENCES)
+                            and not name.startswith(ZIP_FOLDERS))
         if unexpected:
             faults.append(f"{os.path.basename(path)} holds files it should not: {unexpected}")
         if ZIP_CLAP_MODULE in files:

@@ -70,7 +70,7 @@ UNINSTALLER = INSTALL_DIR + r"\uninstall.exe"
 INSTALLED_ICON = INSTALL_DIR + r"\Vortelline.ico"
 # Beside the uninstaller and its icon: the record of the shared folders the
 # installer made.
-INSTALL_DIR_FILES = {"uninstall.exe", "Vortelline.ico", "created-folders.ini"}
+INSTALL_DIR_FILES = {"uninstall.exe", "Vortelline.ico", "created-folders.ini", "LICENSE.txt", "LICENSE-DejaVu-Sans.txt"}
 USER_PRESET = "My Sound.vstpreset"
 USER_PRESET_CONTENT = b"a preset the user saved"
 

@@ -14,15 +14,19 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 from PIL import Image
 
 from virtual_screen import mean_difference, stand_in_for_window_manager, start_virtual_screen, take_screenshot
 
-SCREEN = "640x520x24"
+SCREEN = "1024x1024x24"
 EDITOR_SIZE = (401, 477)
 SHOWN_TIMEOUT_SECONDS = 180
 CLOSE_TIMEOUT_SECONDS = 60
+# How long the pointer rests on a control before the screenshot: the
+# readout shows at once, this leaves the window time to paint it.
+POINTER_REST_SECONDS = 1.0
 # Mean difference per colour channel (0..255) from the Linux rendering that a
 # real drawing of the pedal stays under: font smoothing and resampling differ
 # between the platforms' renderers, a blank or wrong window is far above it.
@@ -42,11 +46,25 @@ def wait_for_line(stream, expected, timeout):
     return found.wait(timeout)
 
 
-def main():
-    separator = sys.argv.index("--")
-    output_png, reference_png = sys.argv[1:separator]
-    editor_command = sys.argv[separator + 1:]
+def rest_pointer_on(connection, point):
+    """Moves the pointer onto the point of the screen, as a user's mouse
+    does, and leaves it there."""
+    from Xlib import X
+    from Xlib.ext import xtest
 
+    x, y = point
+    # From beside the point, so that the window sees the pointer arrive.
+    xtest.fake_input(connection, X.MotionNotify, x=x - 1, y=y)
+    xtest.fake_input(connection, X.MotionNotify, x=x, y=y)
+    connection.sync()
+    time.sleep(POINTER_REST_SECONDS)
+
+
+def screenshot_of_editor(editor_command, size, pointer=None):
+    """Runs the editor tool on a virtual screen until it is shown, rests the
+    pointer on the point of the screen if one is given, and returns the
+    screen's top-left corner of the size; raises RuntimeError when the tool
+    fails."""
     server, display = start_virtual_screen(SCREEN)
     # JUCE's windows on Linux look up the window manager's names.
     window_manager = stand_in_for_window_manager(display)
@@ -60,17 +78,16 @@ def main():
                                       env=environment, text=True, start_new_session=True)
             try:
                 if not wait_for_line(editor.stdout, "shown", SHOWN_TIMEOUT_SECONDS):
-                    print("the editor window did not come up")
-                    return 1
+                    raise RuntimeError("the editor window did not come up")
 
+                if pointer is not None:
+                    rest_pointer_on(window_manager, pointer)
                 screen = take_screenshot(display)
                 open(close_request, "w").close()
                 if editor.wait(timeout=CLOSE_TIMEOUT_SECONDS) != 0:
-                    print(f"the editor program failed with {editor.returncode}")
-                    return 1
+                    raise RuntimeError(f"the editor program failed with {editor.returncode}")
             except subprocess.TimeoutExpired:
-                print("the editor window did not close")
-                return 1
+                raise RuntimeError("the editor window did not close")
             finally:
                 if editor.poll() is None:
                     os.killpg(editor.pid, signal.SIGKILL)
@@ -79,10 +96,26 @@ def main():
         server.terminate()
         server.wait()
 
-    screenshot = screen.crop((0, 0) + EDITOR_SIZE)
-    os.makedirs(os.path.dirname(os.path.abspath(output_png)), exist_ok=True)
-    screenshot.save(output_png)
-    print(f"screenshot: {output_png}")
+    return screen.crop((0, 0) + size)
+
+
+def save(picture, path):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    picture.save(path)
+    print(f"screenshot: {path}")
+
+
+def main():
+    separator = sys.argv.index("--")
+    output_png, reference_png = sys.argv[1:separator]
+    editor_command = sys.argv[separator + 1:]
+
+    try:
+        screenshot = screenshot_of_editor(editor_command, EDITOR_SIZE)
+    except RuntimeError as error:
+        print(error)
+        return 1
+    save(screenshot, output_png)
 
     difference = mean_difference(screenshot, Image.open(reference_png))
     print(f"mean difference from the Linux rendering: {difference:.2f} of 255")

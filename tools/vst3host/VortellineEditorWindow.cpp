@@ -1,38 +1,42 @@
 // Opens a VST3 bundle's editor in a real top-level window, as a Windows host
-// does: the view is attached to the window's HWND and the thread runs the
-// message loop. The window sits borderless at the screen's top-left corner,
-// so that a screenshot of the screen's corner shows the editor alone.
+// does (Vst3EditorWindow).
 //
 // Prints "shown" once the view has been attached and drawn for a moment, then
 // keeps the window open until the file CLOSE_REQUEST exists (or a minute has
 // passed), and exits 0 only if attaching and removing the view succeeded.
 //
-// Usage: vortelline-editor-window BUNDLE CLOSE_REQUEST
+// --scale FACTOR hands the view a content scale factor once it is attached,
+// as hosts do on a display scaled to 150 or 200 %.
+// --time-repaints COUNT, once the editor has drawn, has the window repainted
+// whole COUNT times, each painted at once as Windows asks for it, and prints
+// how long those repaints took.
+//
+// Usage: vortelline-editor-window [--scale FACTOR] [--time-repaints COUNT]
+//                                 BUNDLE CLOSE_REQUEST
 
+#include "Vst3EditorWindow.h"
 #include "Vst3Plugin.h"
 
-#include <pluginterfaces/gui/iplugview.h>
-
-#include <windows.h>
-
+#include <algorithm>
+#include <cstdlib>
+#include <iomanip>
 #include <iostream>
+#include <numeric>
 #include <string>
-
-using namespace Steinberg;
+#include <vector>
 
 namespace
 {
-constexpr UINT_PTR pollTimer = 1;
-constexpr UINT pollMilliseconds = 50;
-constexpr int pollsBeforeShown = 40;   // two seconds of drawing
-constexpr int pollsBeforeGivingUp = 1200;
+constexpr std::chrono::seconds drawingTime { 2 };
+constexpr std::chrono::minutes patience { 1 };
+constexpr double millisecondsPerSecond = 1000.0;
+constexpr double percent = 100.0;
 
-struct WindowState
+struct Options
 {
-    std::string closeRequest;
-    IPlugView* view = nullptr;
-    int polls = 0;
-    bool removed = false;
+    double scale = 1.0;
+    int repaintsToTime = 0;
+    std::string bundle, closeRequest;
 };
 
 bool fileExists (const std::string& path)
@@ -40,68 +44,71 @@ bool fileExists (const std::string& path)
     return GetFileAttributesA (path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+double secondsNow()
 {
-    auto* state = reinterpret_cast<WindowState*> (GetWindowLongPtrW (window, GWLP_USERDATA));
-
-    if (message == WM_TIMER && wParam == pollTimer && state != nullptr)
-    {
-        if (++state->polls == pollsBeforeShown)
-            std::cout << "shown" << std::endl;
-
-        // Hosts close an editor from their running message loop, which the
-        // plug-in's window may still need while it goes.
-        if ((state->polls > pollsBeforeShown && fileExists (state->closeRequest)) || state->polls > pollsBeforeGivingUp)
-        {
-            KillTimer (window, pollTimer);
-            state->removed = state->view->removed() == kResultOk;
-            PostQuitMessage (0);
-        }
-
-        return 0;
-    }
-
-    return DefWindowProcW (window, message, wParam, lParam);
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency (&frequency);
+    QueryPerformanceCounter (&now);
+    return (double) now.QuadPart / (double) frequency.QuadPart;
 }
 
-HWND createHostWindow (int width, int height, WindowState& state)
+// Each repaint invalidates the whole window with the plug-in's inside it
+// and has them painted before RedrawWindow returns.
+void timeFullRepaints (HWND window, int count, double scale)
 {
-    WNDCLASSW windowClass {};
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = GetModuleHandleW (nullptr);
-    windowClass.lpszClassName = L"VortellineEditorHost";
-    windowClass.hCursor = LoadCursor (nullptr, IDC_ARROW);
-    RegisterClassW (&windowClass);
+    std::vector<double> milliseconds;
 
-    auto* window = CreateWindowExW (0, windowClass.lpszClassName, L"Vortelline", WS_POPUP | WS_VISIBLE,
-                                    0, 0, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
-    if (window != nullptr)
-        SetWindowLongPtrW (window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (&state));
-    return window;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto start = secondsNow();
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        milliseconds.push_back ((secondsNow() - start) * millisecondsPerSecond);
+    }
+
+    std::sort (milliseconds.begin(), milliseconds.end());
+    const auto mean = std::accumulate (milliseconds.begin(), milliseconds.end(), 0.0) / (double) count;
+    std::cout << std::fixed << std::setprecision (2) << "full repaint at " << scale * percent << " %: median "
+              << milliseconds[milliseconds.size() / 2] << " ms, mean " << mean << " ms, slowest "
+              << milliseconds.back() << " ms over " << count << std::endl;
 }
 
-void runMessageLoop (HWND window)
+bool parseOptions (int argc, char** argv, Options& options)
 {
-    SetTimer (window, pollTimer, pollMilliseconds, nullptr);
-    MSG message;
-    while (GetMessageW (&message, nullptr, 0, 0) > 0)
+    std::vector<std::string> positional;
+
+    for (int i = 1; i < argc; ++i)
     {
-        TranslateMessage (&message);
-        DispatchMessageW (&message);
+        const std::string argument (argv[i]);
+
+        if (argument == "--scale" && i + 1 < argc)
+            options.scale = std::atof (argv[++i]);
+        else if (argument == "--time-repaints" && i + 1 < argc)
+            options.repaintsToTime = std::atoi (argv[++i]);
+        else
+            positional.push_back (argument);
     }
+
+    if (positional.size() != 2 || options.scale <= 0.0 || options.repaintsToTime < 0)
+        return false;
+
+    options.bundle = positional[0];
+    options.closeRequest = positional[1];
+    return true;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    Options options;
+
+    if (! parseOptions (argc, argv, options))
     {
-        std::cerr << "usage: vortelline-editor-window BUNDLE CLOSE_REQUEST\n";
+        std::cerr << "usage: vortelline-editor-window [--scale FACTOR] [--time-repaints COUNT] BUNDLE CLOSE_REQUEST\n";
         return 2;
     }
 
     std::string error;
-    const auto loaded = Vst3Plugin::createFromBundle (argv[1], error);
+    const auto loaded = Vst3Plugin::createFromBundle (options.bundle, error);
     auto& plugin = loaded.plugin;
     if (plugin == nullptr)
     {
@@ -109,27 +116,29 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    auto view = owned (plugin->controller().createView (Vst::ViewType::kEditor));
-    ViewRect size {};
-    if (view == nullptr || view->getSize (&size) != kResultOk
-        || view->isPlatformTypeSupported (kPlatformTypeHWND) != kResultTrue)
+    auto window = Vst3EditorWindow::open (plugin->controller(), error);
+    if (window == nullptr)
     {
-        std::cerr << "the plug-in offers no editor view for a window handle\n";
+        std::cerr << error << '\n';
         return 1;
     }
 
-    WindowState state { argv[2], view.get() };
-    auto* window = createHostWindow (size.getWidth(), size.getHeight(), state);
-    if (window == nullptr || view->attached (window, kPlatformTypeHWND) != kResultOk)
+    if (options.scale != 1.0 && ! window->setContentScale (options.scale))
     {
-        std::cerr << "attaching the editor to a window failed\n";
+        std::cerr << "the editor view takes no content scale factor\n";
         return 1;
     }
 
-    runMessageLoop (window);
+    window->runMessagesFor (drawingTime);
 
-    view = nullptr;
-    DestroyWindow (window);
+    if (options.repaintsToTime > 0)
+        timeFullRepaints (window->hostWindow(), options.repaintsToTime, options.scale);
+
+    std::cout << "shown" << std::endl;
+    window->runMessagesUntil ([&] { return fileExists (options.closeRequest); }, patience);
+
+    const auto removed = window->close();
+    window.reset();
     std::cout << "closed" << std::endl;
-    return state.removed ? 0 : 1;
+    return removed ? 0 : 1;
 }
