@@ -64,19 +64,9 @@ bool ClapEditorView::supports (const char* api, bool isFloating) noexcept
     return ! isFloating && api != nullptr && std::strcmp (api, windowApi) == 0;
 }
 
-double ClapEditorView::hostPixelsPerEditorPixel() const
-{
-    auto scale = (double) juce::Desktop::getInstance().getGlobalScaleFactor();
-
-    if (const auto* peer = editor->getPeer())
-        scale *= peer->getPlatformScaleFactor();
-
-    return scale;
-}
-
 uint32_t ClapEditorView::inHostPixels (int editorPixels) const
 {
-    return (uint32_t) std::lround (editorPixels * hostPixelsPerEditorPixel());
+    return (uint32_t) std::lround (editorPixels * hostPixelsPerEditorPixel (*editor));
 }
 
 void ClapEditorView::getSize (uint32_t& width, uint32_t& height) const

@@ -39,7 +39,6 @@ private:
     static void onMessageThread (Function&& function);
 
     bool resizeHostView (int width, int height) override;
-    double hostPixelsPerEditorPixel() const;
     uint32_t inHostPixels (int editorPixels) const;
 
     const clap_host_t& host;

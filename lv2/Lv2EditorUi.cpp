@@ -4,10 +4,12 @@
 #include "Lv2PortLayout.h"
 #include "Lv2Uris.h"
 
+#include "editor/VortellineAudioProcessorEditor.h"
 #include "processor/PluginMessageThread.h"
 
 #include <lv2/instance-access/instance-access.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -128,17 +130,18 @@ Lv2EditorUi::Lv2EditorUi (Lv2PluginInstance& pluginToUse, const Host& hostToUse,
     PluginMessageThread::runHeld ([this, &processor, parentWindow]
     {
         editor.reset (processor.createEditorIfNeeded());
+
+        // Only a host that can be asked for a size is offered the user's.
+        if (auto* pedal = dynamic_cast<VortellineAudioProcessorEditor*> (editor.get()); pedal != nullptr && host.resize != nullptr)
+            pedal->setHostViewResizer (this);
+
         showIn (parentWindow);
     });
 }
 
 Lv2EditorUi::~Lv2EditorUi()
 {
-    PluginMessageThread::runHeld ([this]
-    {
-        editor->removeComponentListener (this);
-        editor.reset();
-    });
+    PluginMessageThread::runHeld ([this] { editor.reset(); });
 }
 
 Lv2EditorUi& Lv2EditorUi::from (LV2UI_Handle handle) noexcept
@@ -156,7 +159,6 @@ void Lv2EditorUi::showIn (void* parentWindow)
     editor->setOpaque (true);
     editor->addToDesktop (0, parentWindow);
     editor->setVisible (true);
-    editor->addComponentListener (this);
     requestSize (editor->getWidth(), editor->getHeight());
 }
 
@@ -173,14 +175,18 @@ void Lv2EditorUi::portEvent (uint32_t port, uint32_t size, uint32_t protocol, co
             PluginMessageThread::runHeld ([&writer, value] { writer->takeHostValue (value); });
 }
 
-void Lv2EditorUi::requestSize (int width, int height) const
+bool Lv2EditorUi::requestSize (int width, int height) const
 {
-    if (host.resize != nullptr && host.resize->ui_resize != nullptr)
-        host.resize->ui_resize (host.resize->handle, width, height);
+    return host.resize != nullptr && host.resize->ui_resize != nullptr
+        && host.resize->ui_resize (host.resize->handle, inHostPixels (width), inHostPixels (height)) == 0;
 }
 
-void Lv2EditorUi::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+int Lv2EditorUi::inHostPixels (int editorPixels) const
 {
-    if (wasResized)
-        requestSize (component.getWidth(), component.getHeight());
+    return (int) std::lround (editorPixels * hostPixelsPerEditorPixel (*editor));
+}
+
+bool Lv2EditorUi::resizeHostView (int width, int height)
+{
+    return requestSize (width, height);
 }

@@ -3,6 +3,8 @@
 #include "Lv2GuiEventLoop.h"
 #include "Lv2PluginInstance.h"
 
+#include "editor/HostViewResizer.h"
+
 #include <lv2/ui/ui.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,8 +15,9 @@
 // The pedal's editor as an LV2 UI, embedded in the host's X11 window. The
 // host owns the control ports: what the editor changes is written to them,
 // with the gestures that frame it, and what the host writes to them shows
-// in the editor.
-class Lv2EditorUi final : private juce::ComponentListener
+// in the editor. A host that offers ui:resize is asked for each size the
+// user chooses from the pedal's menu.
+class Lv2EditorUi final : private HostViewResizer
 {
 public:
     static const LV2UI_Descriptor descriptor;
@@ -42,11 +45,12 @@ private:
     void showIn (void* parentWindow);
     void portEvent (uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
 
-    // Asks the host to give the editor's window this size, where the host
-    // offers to be asked.
-    void requestSize (int width, int height) const;
+    // Asks the host to give the editor's window this size, in editor pixels;
+    // true when the host took it.
+    bool requestSize (int width, int height) const;
+    int inHostPixels (int editorPixels) const;
 
-    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    bool resizeHostView (int width, int height) override;
 
     static const LV2UI_Idle_Interface idleInterface;
 

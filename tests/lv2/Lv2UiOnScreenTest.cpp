@@ -20,9 +20,12 @@
 #include "tests/support/PrivateConfigurationFolder.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -59,7 +62,8 @@ struct HostSide
 {
     std::vector<PortWrite> writes;
     std::vector<Touch> touches;
-    int requestedWidth = 0, requestedHeight = 0;
+    std::vector<std::pair<int, int>> requestedSizes;
+    bool refusesSizes = false;
 
     static void write (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
@@ -67,11 +71,12 @@ struct HostSide
             static_cast<HostSide*> (self)->writes.push_back ({ port, *static_cast<const float*> (buffer) });
     }
 
+    // ui:resize answers 0 for a size taken.
     static int resize (LV2UI_Feature_Handle self, int width, int height)
     {
-        static_cast<HostSide*> (self)->requestedWidth = width;
-        static_cast<HostSide*> (self)->requestedHeight = height;
-        return 0;
+        auto& host = *static_cast<HostSide*> (self);
+        host.requestedSizes.emplace_back (width, height);
+        return host.refusesSizes ? 1 : 0;
     }
 
     static void touch (LV2UI_Feature_Handle self, uint32_t port, bool grabbed)
@@ -278,6 +283,17 @@ protected:
         XSync (display, False);
     }
 
+    // The size of the window the UI gave its host.
+    std::pair<int, int> editorWindowSize()
+    {
+        XWindowAttributes attributes {};
+
+        if (widget == nullptr || XGetWindowAttributes (display, (Window) reinterpret_cast<uintptr_t> (widget), &attributes) == 0)
+            return { 0, 0 };
+
+        return { attributes.width, attributes.height };
+    }
+
     uint32_t portIndex (const std::string& symbol) const { return lilv_port_get_index (host.plugin(), host.port (symbol)); }
 
     Lv2TestHost host { VORTELLINE_LV2_BUNDLE_PATH, VORTELLINE_LV2_URI };
@@ -306,8 +322,7 @@ protected:
 TEST_F (Lv2UiOnScreen, ShowsThePedalInTheHostsWindowAtItsOwnSize)
 {
     EXPECT_NE (widget, nullptr);
-    EXPECT_EQ (hostSide.requestedWidth, editorWidth);
-    EXPECT_EQ (hostSide.requestedHeight, editorHeight);
+    EXPECT_EQ (hostSide.requestedSizes, (std::vector<std::pair<int, int>> { { editorWidth, editorHeight } }));
     ASSERT_TRUE (pumpUntil ([this] { return ledIsLit(); })) << "the engaged pedal's LED never showed";
 
     auto* image = XGetImage (display, hostWindow, 0, 0, editorWidth, editorHeight, AllPlanes, ZPixmap);
@@ -389,8 +404,8 @@ TEST_F (Lv2UiOnScreen, WhatTheHostWritesToAPortShowsInThePedal)
     EXPECT_TRUE (hostSide.writes.empty()) << hostSide.writes.size() << " writes, the first to port " << hostSide.writes[0].port;
 }
 
-// The framework's LV2 wrapper cannot ask its host for a size, so the pedal's
-// menu holds the presets alone.
+// The pedal's menu holds "Size" first and "Presets" second for a host that
+// offers ui:resize.
 TEST_F (Lv2UiOnScreen, APresetFromThePedalsMenuWritesTheFourPortsEachTouchedAndPlaysAsTheBundlesPreset)
 {
     // Every control of "Rotary Hint" is away from its default.
@@ -400,7 +415,7 @@ TEST_F (Lv2UiOnScreen, APresetFromThePedalsMenuWritesTheFourPortsEachTouchedAndP
 
     pressAt (barePanelX, barePanelY, leftButton);
     pumpFor (std::chrono::milliseconds (200));
-    pressKeys ({ XK_Menu, XK_Down, XK_Right });
+    pressKeys ({ XK_Menu, XK_Down, XK_Down, XK_Right });
 
     for (int i = 0; i < presetIndex; ++i)
         pressKeys ({ XK_Down });
@@ -451,4 +466,40 @@ TEST_F (Lv2UiOnScreen, APresetFromThePedalsMenuWritesTheFourPortsEachTouchedAndP
     EXPECT_EQ (restoredSaved.process (input, 512), restoredPreset.process (input, 512));
     lilv_state_free (saved);
     lilv_state_free (fromBundle);
+}
+
+// A size from the pedal's menu is asked of the host through ui:resize; the
+// pedal takes it when the host does, and stays as it was when it refuses.
+TEST_F (Lv2UiOnScreen, ASizeFromThePedalsMenuIsAskedOfTheHostAndFollowsItsAnswer)
+{
+    constexpr int oneHundredAndFiftyPercent = 3;
+    constexpr int widthAtOneHundredAndFifty = 602, heightAtOneHundredAndFifty = 716;
+
+    for (const auto refuses : { true, false })
+    {
+        SCOPED_TRACE (refuses ? "a host that refuses" : "a host that takes it");
+        ASSERT_TRUE (pumpUntil ([this] { return ledIsLit(); }));
+        hostSide.refusesSizes = refuses;
+        hostSide.requestedSizes.clear();
+
+        pressAt (barePanelX, barePanelY, leftButton);
+        pumpFor (std::chrono::milliseconds (200));
+        pressKeys ({ XK_Menu, XK_Down, XK_Right });
+
+        for (int i = 0; i < oneHundredAndFiftyPercent; ++i)
+            pressKeys ({ XK_Down });
+
+        pressKeys ({ XK_Return });
+
+        EXPECT_TRUE (pumpUntil ([this] { return ! hostSide.requestedSizes.empty(); })) << "the host was never asked";
+        EXPECT_EQ (hostSide.requestedSizes,
+                   (std::vector<std::pair<int, int>> { { widthAtOneHundredAndFifty, heightAtOneHundredAndFifty } }));
+
+        const auto expectedWidth = refuses ? editorWidth : widthAtOneHundredAndFifty;
+        const auto expectedHeight = refuses ? editorHeight : heightAtOneHundredAndFifty;
+        EXPECT_TRUE (pumpUntil ([&] { return editorWindowSize() == std::make_pair (expectedWidth, expectedHeight); }))
+            << "the pedal's window is " << editorWindowSize().first << "x" << editorWindowSize().second;
+    }
+
+    std::filesystem::remove (PrivateConfigurationFolder::path() / "Vortelline" / "Pedal.settings");
 }
