@@ -201,13 +201,13 @@ TEST_F (ScreenReaderFixture, TheTogglePatternFlipsTheSwitches)
 
 TEST_F (ScreenReaderFixture, TabMovesTheFocusAndTheScreenReaderIsTold)
 {
-    // A click on the window gives it the keyboard, as a user's does, and
-    // the framework puts the focus on a control.
+    // A click on the window gives it the keyboard, as a user's does: the
+    // pedal's panel takes it (its menu is a key away), and Tab goes round
+    // the controls from the first.
     SetFocus (window->pluginWindow());
     window->runMessagesFor (settlingTime);
-    const auto first = std::find (focusOrder.begin(), focusOrder.end(), focusedName());
-    ASSERT_NE (first, focusOrder.end()) << "no control has the focus";
-    auto position = (size_t) (first - focusOrder.begin());
+    EXPECT_EQ (focusedName(), L"Vortelline") << "the panel has the keyboard";
+    auto position = focusOrder.size() - 1;
     takeRecordedEvents (UIA_AutomationFocusChangedEventId);
 
     for (size_t press = 1; press <= 2 * focusOrder.size(); ++press)
