@@ -60,6 +60,7 @@ QUIT_TIMEOUT_SECONDS = 30
 POLL_SECONDS = 0.1
 LOST_DEVICE_MESSAGE = "No audio device is open"
 PLAYING_AGAIN_MESSAGE = "playing through JACK (system)"
+WAITING_MESSAGE = "waiting for the audio device"
 
 
 def test_signal():
@@ -326,6 +327,27 @@ class StandaloneOnJackTest(unittest.TestCase):
         parameters = state_parameters(read_settings(self.settings_file))
         self.assertEqual({name: parameters[name] for name in chosen}, chosen)
 
+    def test_started_before_the_server_it_waits_for_it(self):
+        cases = [
+            # name, arguments
+            ("told", ["--audio", "jack"]),
+            ("saved", []),
+        ]
+        for name, arguments in cases:
+            with self.subTest(name):
+                if not arguments:
+                    told = Application(self, ["--audio", "jack"])
+                    self.wait_for_port("Vortelline:out_1")
+                    told.quit()
+                self.server.kill()
+                application = Application(self, arguments)
+                application.wait_for_message(WAITING_MESSAGE)
+                self.server.start(self.probe)
+                application.wait_for_message(PLAYING_AGAIN_MESSAGE)
+                self.assertLessEqual({(f"Vortelline:out_{n}", f"system:playback_{n}") for n in (1, 2)}, self.connections())
+                application.quit()
+                os.remove(self.settings_file)
+
     def test_command_line_chooses_the_audio_system_and_device(self):
         cases = [
             # arguments, server name, exit code, a line it prints
@@ -334,8 +356,7 @@ class StandaloneOnJackTest(unittest.TestCase):
             (["--audio", "pulse"], None, 2, 'unknown audio system "pulse": choose alsa or jack'),
             (["--audio", "jack", "--device", "nowhere"], None, 2, 'no JACK device named "nowhere"; there are: system'),
             (["--device"], None, 2, "--device needs a value"),
-            (["--audio", "jack"], "no-such-server", 2, "no JACK server is running"),
-            (["--audio", "alsa"], None, 2, "no ALSA audio device is available"),
+            (["--audio", "alsa"], None, 3, "no ALSA audio device is available"),
         ]
         for arguments, server, exit_code, line in cases:
             with self.subTest(arguments=arguments):
