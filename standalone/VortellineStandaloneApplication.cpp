@@ -20,7 +20,7 @@ constexpr int noDeviceExitCode = 3;
 } // namespace
 
 VortellineStandaloneApplication::VortellineStandaloneApplication()
-    : settings (settingsFile(), juce::PropertiesFile::Options())
+    : settings (settingsFile())
 {
 }
 
@@ -107,7 +107,7 @@ void VortellineStandaloneApplication::shutdown()
 
     window = nullptr;
     quitSignals = nullptr;
-    settings.saveIfNeeded();
+    settings.saveMerged();
 }
 
 void VortellineStandaloneApplication::systemRequestedQuit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MergingSettingsFile.h"
 #include "QuitSignalWatcher.h"
 #include "StandaloneOptions.h"
 #include "VortellineStandaloneWindow.h"
@@ -11,7 +12,8 @@
 // and the fallback be a laptop's microphone beside its speakers. Device
 // choice, pedal settings (the footswitch too) and window position are kept
 // in $XDG_CONFIG_HOME/Vortelline/Vortelline.settings (~/.config when unset;
-// for the session only when the user has no home).
+// for the session only when the user has no home), which copies running at
+// once share.
 class VortellineStandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -41,7 +43,7 @@ private:
     void restoreFootswitch();
     void keepFootswitch();
 
-    juce::PropertiesFile settings;
+    MergingSettingsFile settings;
     std::unique_ptr<juce::XmlElement> startingSetup;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<VortellineStandaloneWindow> window;

@@ -60,3 +60,13 @@ def write_settings(path, settings):
     for name, value in settings.items():
         ElementTree.SubElement(root, "VALUE", name=name, val=str(value))
     ElementTree.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+def saved_audio_setup(path):
+    """The device setup a settings file keeps (the device manager's own
+    element, not a value of its own), or None."""
+    for value in ElementTree.parse(path).getroot().iter("VALUE"):
+        setup = value.find("DEVICESETUP")
+        if value.get("name") == "audioSetup" and setup is not None:
+            return dict(setup.attrib)
+    return None
