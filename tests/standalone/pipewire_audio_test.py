@@ -17,11 +17,8 @@ Usage: pipewire_audio_test.py APPLICATION PROBE RENDER_TOOL VST3_BUNDLE
 Exits 77 (skipped) where this machine cannot run a PipeWire session."""
 
 import glob
-import math
 import os
-import random
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -31,8 +28,10 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
+from standalone_run import StandaloneRun  # noqa: E402
 from standalone_settings import (NO_AUDIO_DEVICE, SETTINGS_IN_DEFAULT_FOLDER, read_settings,  # noqa: E402
                                  saved_audio_setup, state_with_parameters, write_settings)
+from stereo_signal import tones_and_noise  # noqa: E402
 from virtual_screen import start_virtual_screen  # noqa: E402
 
 SKIPPED = 77
@@ -78,7 +77,6 @@ ctl.!default {
 """
 
 START_TIMEOUT_SECONDS = 30
-QUIT_TIMEOUT_SECONDS = 30
 POLL_SECONDS = 0.1
 # While the server is down the application is watched this long.
 DOWN_SECONDS = 4
@@ -93,15 +91,6 @@ NO_DEVICE_OPEN = "No audio device is open"
 NO_DEVICE_AVAILABLE = "No audio device is available"
 NO_INPUT = "No audio input is connected"
 WAITING = "waiting for the audio device"
-
-
-def test_signal():
-    """A tone on each side and some noise, each value one a float WAV file
-    keeps as it is."""
-    noise = random.Random(SAMPLE_RATE)
-    return [(0.4 * math.sin(2 * math.pi * 220 * i / SAMPLE_RATE) + 0.1 * noise.uniform(-1, 1),
-             0.3 * math.sin(2 * math.pi * 330 * i / SAMPLE_RATE) - 0.1 * noise.uniform(-1, 1))
-            for i in range(SIGNAL_SECONDS * SAMPLE_RATE)]
 
 
 def offset_of(haystack, needle):
@@ -235,46 +224,14 @@ class PipeWireSession:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-class Application:
-    """One run of the application, under pw-jack or not, its errors going to
-    a file read as it runs."""
-
-    def __init__(self, test, arguments, through_jack, environment=None):
-        self.test = test
-        self.errors_file = tempfile.TemporaryFile(mode="w+")
-        command = (["pw-jack"] if through_jack else []) + [test.application] + arguments
-        self.process = subprocess.Popen(command, env=environment or test.environment(through_jack), cwd=test.home,
-                                        stdout=subprocess.DEVNULL, stderr=self.errors_file, text=True)
-        # Before the case's session and home go.
-        test.case_cleanups.insert(0, self.stop)
-
-    def errors(self):
-        self.errors_file.seek(0)
-        return self.errors_file.read()
-
-    def wait_for_message(self, message, after=0):
-        """Waits for a line in what it wrote from some point on; returns where
-        what it wrote ends."""
-        deadline = time.monotonic() + START_TIMEOUT_SECONDS
-        while message not in self.errors()[after:]:
-            self.test.assertIsNone(self.process.poll(), f"the application ended: {self.errors()}")
-            self.test.assertLess(time.monotonic(), deadline, f"no \"{message}\": {self.errors()}")
-            time.sleep(POLL_SECONDS)
-        return len(self.errors())
-
-    def quit(self):
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout=QUIT_TIMEOUT_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.test.fail("the application did not quit when asked")
-        self.test.assertEqual(self.process.returncode, 0, self.errors())
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.errors_file.close()
+def Application(test, arguments, through_jack, environment=None):
+    """One run of the application, under pw-jack or not, ended before its
+    case's session and home go."""
+    command = (["pw-jack"] if through_jack else []) + [test.application] + arguments
+    run = StandaloneRun(test, command, environment or test.environment(through_jack), test.home,
+                        START_TIMEOUT_SECONDS)
+    test.case_cleanups.insert(0, run.stop)
+    return run
 
 
 class StandaloneOnPipeWireTest(unittest.TestCase):
@@ -286,7 +243,7 @@ class StandaloneOnPipeWireTest(unittest.TestCase):
         cls.display_server, cls.display = start_virtual_screen("800x700x24")
         cls.scratch = tempfile.TemporaryDirectory()
         cls.signal_path = os.path.join(cls.scratch.name, "signal.wav")
-        write_float_wav(cls.signal_path, SAMPLE_RATE, test_signal())
+        write_float_wav(cls.signal_path, SAMPLE_RATE, tones_and_noise(SAMPLE_RATE, SIGNAL_SECONDS))
         cls.signal = read_float_wav(cls.signal_path)[3]
         cls.state = os.path.join(cls.scratch.name, "engaged.vstpreset")
         cls.run_render_tool(*ENGAGED_OPTIONS, "--save-state", cls.state, cls.signal_path,
