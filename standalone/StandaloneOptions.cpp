@@ -89,7 +89,7 @@ juce::String StandaloneOptions::helpText()
            "The " JucePlugin_Name " pedal as an application of its own, playing through an audio device.\n"
            "Without options it starts on the device chosen last (under Options > Audio/MIDI Settings);\n"
            "on its first start, on a running JACK server (or PipeWire's JACK layer), its input on the\n"
-           "sound card's capture ports (unconnected where there are none), else on ALSA. A device\n"
+           "sound card's capture ports (no input where there are none), else on ALSA. A device\n"
            "whose sound server is not running yet is waited for, and one lost while playing is\n"
            "opened again once its server is back.\n"
            "\n"
