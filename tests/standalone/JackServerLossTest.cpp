@@ -56,17 +56,22 @@ public:
     }
 
     // By its process id, as a server that crashes goes.
-    void kill()
+    void kill() { endWith (SIGKILL); }
+
+    // As jackd is asked to quit, which gives its place in JACK's table back.
+    void stop() { endWith (SIGTERM); }
+
+private:
+    void endWith (int signalNumber)
     {
         if (pid <= 0)
             return;
 
-        ::kill (pid, SIGKILL);
+        ::kill (pid, signalNumber);
         ::waitpid (pid, nullptr, 0);
         pid = 0;
     }
 
-private:
     const std::string name { "vortelline-loss-test" };
     pid_t pid = 0;
 };
@@ -190,5 +195,9 @@ TEST (JackServerLoss, KilledWhileTheDevicesAreScannedTheDeviceClosesOnTheMessage
         device = nullptr;
     }
 
+    // A killed server's place stays taken: JACK's table of a user's servers is short.
+    ASSERT_TRUE (server.start());
+    EXPECT_TRUE (waitForSoundCard (*type));
+    server.stop();
     ::unsetenv ("JACK_DEFAULT_SERVER");
 }
