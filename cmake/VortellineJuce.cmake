@@ -108,8 +108,12 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     vortelline_require_juce_patch(jack-default-device-and-lost-server.patch
         modules/juce_audio_devices/native/juce_JackAudio.cpp
-        "clientOfLostServer"
+        "serverLossDispatcher"
         "the application needs to start on the sound card's JACK ports and to survive a JACK server that goes away")
+    vortelline_require_juce_patch(alsa-failing-device-given-up.patch
+        modules/juce_audio_devices/native/juce_ALSA_linux.cpp
+        "maxPeriodsNeedingRecovery"
+        "the application needs to give up, and later reopen, an ALSA device whose sound server went away")
 endif()
 
 add_subdirectory("${VORTELLINE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)

@@ -26,6 +26,9 @@ TEST_PACKAGES=(
     # The application on a JACK server of the test's own (jackd's dummy
     # driver), with jack_lsp to see its connections.
     jackd2
+    # The application on a PipeWire session of the test's own, through
+    # PipeWire's JACK layer and its ALSA plug-in.
+    pipewire pipewire-bin wireplumber pipewire-jack pipewire-alsa dbus-daemon
     # A CLAP host of another maker's: Qtractor's plug-in scanner, and
     # Qtractor opening a session on jackd's dummy driver (above).
     qtractor
@@ -91,6 +94,8 @@ for group in "${@:-build}"; do
     esac
 done
 
+PIPEWIRE_ALSA_DEFAULT=/etc/alsa/conf.d/99-pipewire-default.conf
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -108,6 +113,14 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# pipewire-alsa sends every program's ALSA default to PipeWire, for the whole
+# machine, through a link in /etc/alsa/conf.d; the tests point ALSA at
+# PipeWire for their own processes only. Installed here, the link lands
+# under a name ALSA does not read, and the machine's ALSA default stays
+# what it was (a desktop that already has the package keeps its own).
+if printf '%s\n' "${missing[@]}" | grep -qx pipewire-alsa; then
+    $SUDO dpkg-divert --local --no-rename --divert "$PIPEWIRE_ALSA_DEFAULT.disabled" --add "$PIPEWIRE_ALSA_DEFAULT"
+fi
 # Packages for another architecture need it added to dpkg's list first.
 for architecture in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\([a-z0-9]*\)$/\1/p' | sort -u); do
     if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then

@@ -7,10 +7,17 @@ const juce::Identifier setupTag { "DEVICESETUP" };
 const juce::Identifier typeAttribute { "deviceType" };
 const juce::Identifier inputAttribute { "audioInputDeviceName" };
 const juce::Identifier outputAttribute { "audioOutputDeviceName" };
+const juce::Identifier rateAttribute { "audioDeviceRate" };
+const juce::Identifier bufferSizeAttribute { "audioDeviceBufferSize" };
 
 juce::String lowerCase (const juce::AudioIODeviceType& type)
 {
     return type.getTypeName().toLowerCase();
+}
+
+juce::String listedOrNone (const juce::AudioIODeviceType& type, bool forInput, const juce::String& device)
+{
+    return type.getDeviceNames (forInput).contains (device) ? device : juce::String();
 }
 } // namespace
 
@@ -19,14 +26,20 @@ const juce::String StartingAudioSetup::jackSystem { "JACK" };
 std::unique_ptr<juce::XmlElement> StartingAudioSetup::choose (const StandaloneOptions& options,
                                                               const juce::XmlElement* saved,
                                                               const juce::OwnedArray<juce::AudioIODeviceType>& types,
-                                                              juce::String& error)
+                                                              juce::String& error,
+                                                              Problem& problem)
 {
+    problem = Problem::none;
+
     if (options.audioSystem.isEmpty() && options.device.isEmpty())
     {
         const auto* jack = findType (types, jackSystem);
 
         if (saved == nullptr && jack != nullptr && hasDevices (*jack))
-            return defaultSetupOf (*jack);
+        {
+            const auto devices = defaultDevicesOf (*jack);
+            return setupOf (jackSystem, devices.input, devices.output);
+        }
 
         return nullptr;
     }
@@ -38,20 +51,34 @@ std::unique_ptr<juce::XmlElement> StartingAudioSetup::choose (const StandaloneOp
     {
         error = options.audioSystem.isNotEmpty() ? "this build has no " + options.audioSystem + " audio"
                                                  : "no audio system has a device named \"" + options.device + "\" (see --list-devices)";
+        problem = Problem::badOption;
         return nullptr;
     }
 
+    // A JACK server lists its devices only once it runs; until then, what
+    // was asked for is waited for.
+    if (! hasDevices (*type) && type->getTypeName() == jackSystem)
+        return setupOf (jackSystem, options.device, options.device);
+
     if (! hasDevices (*type))
     {
-        error = type->getTypeName() == jackSystem ? juce::String ("no JACK server is running: start one, or choose --audio alsa")
-                                                  : "no " + type->getTypeName() + " audio device is available";
+        error = "no " + type->getTypeName() + " audio device is available";
+        problem = Problem::noDevice;
         return nullptr;
     }
 
     if (options.device.isEmpty())
-        return defaultSetupOf (*type);
+    {
+        const auto devices = defaultDevicesOf (*type);
+        return setupOf (type->getTypeName(), devices.input, devices.output);
+    }
 
-    return setupWithDevice (*type, options.device, error);
+    auto setup = setupWithDevice (*type, options.device, error);
+
+    if (setup == nullptr)
+        problem = Problem::badOption;
+
+    return setup;
 }
 
 juce::String StartingAudioSetup::describeDevices (const juce::OwnedArray<juce::AudioIODeviceType>& types)
@@ -105,25 +132,63 @@ bool StartingAudioSetup::hasDevices (const juce::AudioIODeviceType& type)
     return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
 }
 
-std::unique_ptr<juce::XmlElement> StartingAudioSetup::setupOf (const juce::AudioIODeviceType& type,
+std::unique_ptr<juce::XmlElement> StartingAudioSetup::setupOf (const juce::String& typeName,
                                                                const juce::String& inputDevice,
-                                                               const juce::String& outputDevice)
+                                                               const juce::String& outputDevice,
+                                                               double sampleRate,
+                                                               int bufferSize)
 {
     auto setup = std::make_unique<juce::XmlElement> (setupTag);
-    setup->setAttribute (typeAttribute, type.getTypeName());
+    setup->setAttribute (typeAttribute, typeName);
     setup->setAttribute (inputAttribute, inputDevice);
     setup->setAttribute (outputAttribute, outputDevice);
+
+    if (sampleRate > 0.0)
+        setup->setAttribute (rateAttribute, sampleRate);
+
+    if (bufferSize > 0)
+        setup->setAttribute (bufferSizeAttribute, bufferSize);
+
     return setup;
 }
 
-std::unique_ptr<juce::XmlElement> StartingAudioSetup::defaultSetupOf (const juce::AudioIODeviceType& type)
+juce::String StartingAudioSetup::typeOf (const juce::XmlElement& setup)
 {
+    return setup.getStringAttribute (typeAttribute);
+}
+
+StartingAudioSetup::DeviceNames StartingAudioSetup::deviceNamesOf (const juce::XmlElement& setup)
+{
+    return { setup.getStringAttribute (inputAttribute), setup.getStringAttribute (outputAttribute) };
+}
+
+std::unique_ptr<juce::XmlElement> StartingAudioSetup::listedPartOf (const juce::XmlElement& setup,
+                                                                    const juce::AudioIODeviceType& type)
+{
+    const auto wanted = deviceNamesOf (setup);
+    const auto listed = wanted.input.isEmpty() && wanted.output.isEmpty()
+                            ? defaultDevicesOf (type)
+                            : DeviceNames { listedOrNone (type, true, wanted.input), listedOrNone (type, false, wanted.output) };
+
+    if (listed.input.isEmpty() && listed.output.isEmpty())
+        return nullptr;
+
+    auto part = std::make_unique<juce::XmlElement> (setup);
+    part->setAttribute (inputAttribute, listed.input);
+    part->setAttribute (outputAttribute, listed.output);
+    return part;
+}
+
+StartingAudioSetup::DeviceNames StartingAudioSetup::defaultDevicesOf (const juce::AudioIODeviceType& type)
+{
+    // A type may have no default for one direction (JACK's input where no
+    // client has capture ports): that direction is left unconnected.
     const auto defaultOf = [&type] (bool forInput)
     {
         return type.getDeviceNames (forInput)[type.getDefaultDeviceIndex (forInput)];
     };
 
-    return setupOf (type, defaultOf (true), defaultOf (false));
+    return { defaultOf (true), defaultOf (false) };
 }
 
 std::unique_ptr<juce::XmlElement> StartingAudioSetup::setupWithDevice (const juce::AudioIODeviceType& type,
@@ -142,5 +207,5 @@ std::unique_ptr<juce::XmlElement> StartingAudioSetup::setupWithDevice (const juc
         return nullptr;
     }
 
-    return setupOf (type, inputs.contains (device) ? device : juce::String(), outputs.contains (device) ? device : juce::String());
+    return setupOf (type.getTypeName(), listedOrNone (type, true, device), listedOrNone (type, false, device));
 }

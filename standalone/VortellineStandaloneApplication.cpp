@@ -14,12 +14,13 @@ const juce::String bypassedSetting { "pedalBypassed" };
 // Where JUCE's standalone wrapper keeps the device manager's setup.
 const juce::String audioSetupSetting { "audioSetup" };
 constexpr float switchedOnFrom = 0.5f;
-constexpr int badOptionExitCode = 2;
 constexpr int noDisplayExitCode = 1;
+constexpr int badOptionExitCode = 2;
+constexpr int noDeviceExitCode = 3;
 } // namespace
 
 VortellineStandaloneApplication::VortellineStandaloneApplication()
-    : settings (settingsFile(), juce::PropertiesFile::Options())
+    : settings (settingsFile())
 {
 }
 
@@ -52,10 +53,12 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
         return;
     }
 
-    if (! options.has_value() || ! takeUpAudioOptions (*options, error))
+    const auto refusal = options.has_value() ? takeUpAudioOptions (*options, error) : std::optional<int> (badOptionExitCode);
+
+    if (refusal.has_value())
     {
         std::cerr << JucePlugin_Name ": " << error << "\n";
-        quitWith (badOptionExitCode);
+        quitWith (*refusal);
         return;
     }
 
@@ -77,7 +80,8 @@ void VortellineStandaloneApplication::initialise (const juce::String&)
 
     const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     window = std::make_unique<VortellineStandaloneWindow> (getApplicationName(), background,
-                                                           createPluginHolder (options->inputUnmuted));
+                                                           createPluginHolder (options->inputUnmuted),
+                                                           std::move (startingSetup));
     restoreFootswitch();
     window->setVisible (true);
 
@@ -97,7 +101,7 @@ void VortellineStandaloneApplication::shutdown()
 
     window = nullptr;
     quitSignals = nullptr;
-    settings.saveIfNeeded();
+    settings.saveMerged();
 }
 
 void VortellineStandaloneApplication::systemRequestedQuit()
@@ -122,7 +126,7 @@ void VortellineStandaloneApplication::quitWith (int exitCode)
     quit();
 }
 
-bool VortellineStandaloneApplication::takeUpAudioOptions (const StandaloneOptions& options, juce::String& error)
+std::optional<int> VortellineStandaloneApplication::takeUpAudioOptions (const StandaloneOptions& options, juce::String& error)
 {
     // The device manager that plays has the same audio systems; it is made
     // with the window, from the setup chosen here.
@@ -132,16 +136,21 @@ bool VortellineStandaloneApplication::takeUpAudioOptions (const StandaloneOption
     if (options.action == StandaloneOptions::Action::listDevices)
     {
         std::cout << StartingAudioSetup::describeDevices (types);
-        return true;
+        return std::nullopt;
     }
 
-    const auto saved = settings.getXmlValue (audioSetupSetting);
-    const auto chosen = StartingAudioSetup::choose (options, saved.get(), types, error);
+    auto problem = StartingAudioSetup::Problem::none;
+    auto saved = settings.getXmlValue (audioSetupSetting);
+    auto chosen = StartingAudioSetup::choose (options, saved.get(), types, error, problem);
+
+    if (problem != StartingAudioSetup::Problem::none)
+        return problem == StartingAudioSetup::Problem::noDevice ? noDeviceExitCode : badOptionExitCode;
 
     if (chosen != nullptr)
         settings.setValue (audioSetupSetting, chosen.get());
 
-    return error.isEmpty();
+    startingSetup = chosen != nullptr ? std::move (chosen) : std::move (saved);
+    return std::nullopt;
 }
 
 std::unique_ptr<juce::StandalonePluginHolder> VortellineStandaloneApplication::createPluginHolder (bool inputUnmuted)

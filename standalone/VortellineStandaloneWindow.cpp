@@ -10,6 +10,7 @@ namespace
 {
 const juce::String noDeviceAvailable { "No audio device is available" };
 const juce::String noDeviceOpen { "No audio device is open" };
+const juce::String noInputConnected { "No audio input is connected" };
 
 // Empty while a device is open. A device that is listed but failed to open
 // (taken by another program, say) or was lost is told apart from having none
@@ -39,14 +40,19 @@ juce::String describeOpenDevice (juce::AudioDeviceManager& devices)
 } // namespace
 
 VortellineStandaloneWindow::VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
-                                                        std::unique_ptr<juce::StandalonePluginHolder> holder)
+                                                        std::unique_ptr<juce::StandalonePluginHolder> holder,
+                                                        std::unique_ptr<juce::XmlElement> startingSetup)
     : StandaloneFilterWindow (title, backgroundColour, std::move (holder)),
       banner ([this] { getPluginHolder()->showAudioSettingsDialog(); }),
-      reconnector (getDeviceManager())
+      reconnector (getDeviceManager(), getPluginHolder()->getNumInputChannels(), getPluginHolder()->getNumOutputChannels())
 {
     // The window's own children are its title bar parts; the banner sits
     // among them, outside the content that JUCE lays out.
     Component::addChildComponent (banner);
+
+    if (reconnector.waitFor (std::move (startingSetup)))
+        std::cerr << JucePlugin_Name ": waiting for the audio device to become available.\n";
+
     getDeviceManager().addChangeListener (this);
     // The device may have been lost before the window listened.
     followDeviceState();
@@ -143,11 +149,26 @@ void VortellineStandaloneWindow::followDeviceState()
     showDeviceState();
 }
 
-void VortellineStandaloneWindow::showDeviceState()
+juce::String VortellineStandaloneWindow::describeDeviceState()
 {
     // A lost device is known, and will be back: it is not open, whatever
     // else the machine has.
-    const auto message = reconnector.isWaitingForLostDevice() ? noDeviceOpen : describeMissingDevice (getDeviceManager());
+    if (reconnector.isWaitingForLostDevice())
+        return noDeviceOpen;
+
+    if (const auto missing = describeMissingDevice (getDeviceManager()); missing.isNotEmpty())
+        return missing;
+
+    // The pedal is an effect: with nothing to take its input from it plays
+    // silence.
+    const auto* device = getDeviceManager().getCurrentAudioDevice();
+    return getPluginHolder()->getNumInputChannels() > 0 && device->getActiveInputChannels().isZero() ? noInputConnected
+                                                                                                     : juce::String();
+}
+
+void VortellineStandaloneWindow::showDeviceState()
+{
+    const auto message = describeDeviceState();
     const auto wasShown = banner.isVisible();
     const auto shown = message.isNotEmpty();
 

@@ -13,17 +13,22 @@
 // JUCE's standalone window, which shows the pedal and offers the audio
 // settings, with a banner across its top while no audio device is open:
 // without one the pedal looks alive but nothing passes through it. The same
-// news goes to stderr for whoever started it from a terminal. A device lost
-// while playing (a JACK server that quit) is opened again when it is back.
-// The window grows and shrinks with the pedal's size, to sizes that fit on
-// its screen.
+// news goes to stderr for whoever started it from a terminal, and so does a
+// device that plays with no input to take the signal from. The device it was
+// told or last left to play through is waited for when it is not there at
+// start, and a device lost while playing (a sound server that quit) is opened
+// again when it is back. The window grows and shrinks with the pedal's size,
+// to sizes that fit on its screen.
 class VortellineStandaloneWindow : public juce::StandaloneFilterWindow,
                                    private juce::ChangeListener,
                                    private HostViewResizer
 {
 public:
+    // The setup is the one to start with, in the form the device manager
+    // saves (null when none was asked for or saved).
     VortellineStandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
-                                std::unique_ptr<juce::StandalonePluginHolder> holder);
+                                std::unique_ptr<juce::StandalonePluginHolder> holder,
+                                std::unique_ptr<juce::XmlElement> startingSetup);
     ~VortellineStandaloneWindow() override;
 
     juce::BorderSize<int> getContentComponentBorder() const override;
@@ -38,6 +43,7 @@ private:
     void plugIntoEditor();
     void followDeviceState();
     void showDeviceState();
+    juce::String describeDeviceState();
 
     NoAudioDeviceBanner banner;
     LostDeviceReconnector reconnector;

@@ -8,6 +8,9 @@
 //       its inputs, lets the graph settle in silence, then plays the signal
 //       from the first sample of a period. The recording starts with that
 //       period, so the graph's latency is where the signal shows up in it.
+//   vortelline-jack-probe play SIGNAL.wav RECORDING.wav IN_1 IN_2 OUT_1 OUT_2
+//       the same through other ports: where the application takes its input
+//       and gives its output (PipeWire's nodes of an ALSA client, say).
 //   vortelline-jack-probe wait-for PORT SECONDS
 //       exits 0 once the server runs and the port exists, 1 when they did
 //       not come in time.
@@ -38,6 +41,13 @@ constexpr double settleSeconds = 0.5;
 constexpr double tailSeconds = 0.5;
 constexpr double portTimeoutSeconds = 30.0;
 constexpr auto pollInterval = std::chrono::milliseconds (10);
+
+// The application's ports the signal goes into and the recording comes from.
+struct ApplicationPorts
+{
+    std::string inputs[channelCount];
+    std::string outputs[channelCount];
+};
 
 struct Take
 {
@@ -131,12 +141,12 @@ bool connectOnceActive (jack_client_t* client, const std::string& source, const 
 
 // The application's ports, found before they are wired: it registers them
 // when it opens its device.
-bool wireToApplication (jack_client_t* client, Take& take)
+bool wireToApplication (jack_client_t* client, Take& take, const ApplicationPorts& application)
 {
     for (int channel = 0; channel < channelCount; ++channel)
     {
-        const auto applicationInput = portName (applicationClient, "in_", channel);
-        const auto applicationOutput = portName (applicationClient, "out_", channel);
+        const auto& applicationInput = application.inputs[channel];
+        const auto& applicationOutput = application.outputs[channel];
 
         if (! waitForPort (client, applicationInput, portTimeoutSeconds) || ! waitForPort (client, applicationOutput, portTimeoutSeconds))
         {
@@ -176,7 +186,20 @@ bool registerPorts (jack_client_t* client, Take& take)
     return true;
 }
 
-int play (const std::string& signalPath, const std::string& recordingPath)
+ApplicationPorts jackPortsOfApplication()
+{
+    ApplicationPorts ports;
+
+    for (int channel = 0; channel < channelCount; ++channel)
+    {
+        ports.inputs[channel] = portName (applicationClient, "in_", channel);
+        ports.outputs[channel] = portName (applicationClient, "out_", channel);
+    }
+
+    return ports;
+}
+
+int play (const std::string& signalPath, const std::string& recordingPath, const ApplicationPorts& application)
 {
     WavFile signal;
 
@@ -218,7 +241,7 @@ int play (const std::string& signalPath, const std::string& recordingPath)
 
     // Silence plays from here on, so the application hears nothing else
     // until the signal starts.
-    if (jack_activate (client) != 0 || ! wireToApplication (client, take))
+    if (jack_activate (client) != 0 || ! wireToApplication (client, take, application))
     {
         jack_client_close (client);
         return 1;
@@ -289,12 +312,15 @@ int waitFor (const std::string& port, double seconds)
 int main (int argc, char** argv)
 {
     if (argc == 4 && std::strcmp (argv[1], "play") == 0)
-        return play (argv[2], argv[3]);
+        return play (argv[2], argv[3], jackPortsOfApplication());
+
+    if (argc == 4 + 2 * channelCount && std::strcmp (argv[1], "play") == 0)
+        return play (argv[2], argv[3], { { argv[4], argv[5] }, { argv[6], argv[7] } });
 
     if (argc == 4 && std::strcmp (argv[1], "wait-for") == 0)
         return waitFor (argv[2], std::stod (argv[3]));
 
-    std::fprintf (stderr, "usage: vortelline-jack-probe play SIGNAL.wav RECORDING.wav\n"
+    std::fprintf (stderr, "usage: vortelline-jack-probe play SIGNAL.wav RECORDING.wav [IN_1 IN_2 OUT_1 OUT_2]\n"
                           "       vortelline-jack-probe wait-for PORT SECONDS\n");
     return 2;
 }

@@ -12,21 +12,20 @@ Usage: jack_audio_test.py APPLICATION PROBE RENDER_TOOL VST3_BUNDLE"""
 
 import math
 import os
-import random
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, os.pardir, "support"))
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
 from last_bits import equal_but_for_last_bits, last_bit_differences  # noqa: E402
+from standalone_run import StandaloneRun  # noqa: E402
 from standalone_settings import (NO_AUDIO_DEVICE, SETTINGS_IN_DEFAULT_FOLDER, encode_juce_base64,  # noqa: E402
                                  read_settings, state_parameters, state_with_parameters, write_settings)
+from stereo_signal import tones_and_noise  # noqa: E402
 from virtual_screen import start_virtual_screen  # noqa: E402
 
 SAMPLE_RATE = 32768
@@ -55,18 +54,9 @@ SERVER_NAME = "vortelline-test"
 SERVER_TIMEOUT_SECONDS = 20
 PORT_TIMEOUT_SECONDS = 30
 QUIT_TIMEOUT_SECONDS = 30
-POLL_SECONDS = 0.1
 LOST_DEVICE_MESSAGE = "No audio device is open"
 PLAYING_AGAIN_MESSAGE = "playing through JACK (system)"
-
-
-def test_signal():
-    """Two seconds of stereo: a tone on each side and some noise, each value
-    one a float WAV file keeps as it is."""
-    noise = random.Random(SAMPLE_RATE)
-    return [(0.4 * math.sin(2 * math.pi * 220 * i / SAMPLE_RATE) + 0.1 * noise.uniform(-1, 1),
-             0.3 * math.sin(2 * math.pi * 330 * i / SAMPLE_RATE) - 0.1 * noise.uniform(-1, 1))
-            for i in range(SIGNAL_SECONDS * SAMPLE_RATE)]
+WAITING_MESSAGE = "waiting for the audio device"
 
 
 def stereo_frames(samples):
@@ -133,41 +123,12 @@ class JackServer:
         self.output.close()
 
 
-class Application:
-    """One run of the application, its errors going to a file read as it runs."""
-
-    def __init__(self, test, arguments):
-        self.test = test
-        self.errors_file = tempfile.TemporaryFile(mode="w+")
-        self.process = subprocess.Popen([test.application] + arguments, env=test.environment,
-                                        cwd=test.environment["HOME"], stdout=subprocess.DEVNULL,
-                                        stderr=self.errors_file, text=True)
-        test.addCleanup(self.stop)
-
-    def errors(self):
-        self.errors_file.seek(0)
-        return self.errors_file.read()
-
-    def wait_for_message(self, message):
-        deadline = time.monotonic() + PORT_TIMEOUT_SECONDS
-        while message not in self.errors():
-            self.test.assertIsNone(self.process.poll(), f"the application ended: {self.errors()}")
-            self.test.assertLess(time.monotonic(), deadline, f"no \"{message}\": {self.errors()}")
-            time.sleep(POLL_SECONDS)
-
-    def quit(self):
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout=QUIT_TIMEOUT_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.test.fail("the application did not quit when asked")
-        self.test.assertEqual(self.process.returncode, 0, self.errors())
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.errors_file.close()
+def Application(test, arguments):
+    """One run of the application on the test's server."""
+    run = StandaloneRun(test, [test.application] + arguments, test.environment, test.environment["HOME"],
+                        PORT_TIMEOUT_SECONDS)
+    test.addCleanup(run.stop)
+    return run
 
 
 class StandaloneOnJackTest(unittest.TestCase):
@@ -180,7 +141,7 @@ class StandaloneOnJackTest(unittest.TestCase):
         cls.display_server, cls.display = start_virtual_screen("800x700x24")
         cls.scratch = tempfile.TemporaryDirectory()
         cls.signal_path = os.path.join(cls.scratch.name, "signal.wav")
-        write_float_wav(cls.signal_path, SAMPLE_RATE, test_signal())
+        write_float_wav(cls.signal_path, SAMPLE_RATE, tones_and_noise(SAMPLE_RATE, SIGNAL_SECONDS))
         cls.signal = read_float_wav(cls.signal_path)[3]
 
     @classmethod
@@ -327,6 +288,27 @@ class StandaloneOnJackTest(unittest.TestCase):
         parameters = state_parameters(read_settings(self.settings_file))
         self.assertEqual({name: parameters[name] for name in chosen}, chosen)
 
+    def test_started_before_the_server_it_waits_for_it(self):
+        cases = [
+            # name, arguments
+            ("told", ["--audio", "jack"]),
+            ("saved", []),
+        ]
+        for name, arguments in cases:
+            with self.subTest(name):
+                if not arguments:
+                    told = Application(self, ["--audio", "jack"])
+                    self.wait_for_port("Vortelline:out_1")
+                    told.quit()
+                self.server.kill()
+                application = Application(self, arguments)
+                application.wait_for_message(WAITING_MESSAGE)
+                self.server.start(self.probe)
+                application.wait_for_message(PLAYING_AGAIN_MESSAGE)
+                self.assertLessEqual({(f"Vortelline:out_{n}", f"system:playback_{n}") for n in (1, 2)}, self.connections())
+                application.quit()
+                os.remove(self.settings_file)
+
     def test_command_line_chooses_the_audio_system_and_device(self):
         cases = [
             # arguments, server name, exit code, a line it prints
@@ -335,8 +317,7 @@ class StandaloneOnJackTest(unittest.TestCase):
             (["--audio", "pulse"], None, 2, 'unknown audio system "pulse": choose alsa or jack'),
             (["--audio", "jack", "--device", "nowhere"], None, 2, 'no JACK device named "nowhere"; there are: system'),
             (["--device"], None, 2, "--device needs a value"),
-            (["--audio", "jack"], "no-such-server", 2, "no JACK server is running"),
-            (["--audio", "alsa"], None, 2, "no ALSA audio device is available"),
+            (["--audio", "alsa"], None, 3, "no ALSA audio device is available"),
         ]
         for arguments, server, exit_code, line in cases:
             with self.subTest(arguments=arguments):

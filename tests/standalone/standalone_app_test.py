@@ -21,7 +21,8 @@ from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
 from standalone_settings import (NO_AUDIO_DEVICE, NULL_AUDIO_DEVICE, SETTINGS_IN_DEFAULT_FOLDER,  # noqa: E402
-                                 read_settings, state_parameters, state_with_parameters, write_settings)
+                                 read_settings, saved_audio_setup, state_parameters, state_with_parameters,
+                                 write_settings)
 from virtual_screen import mean_difference, stand_in_for_window_manager, start_virtual_screen, take_screenshot  # noqa: E402
 
 SCREEN = "800x700x24"
@@ -72,11 +73,11 @@ LARGEST_MEAN_DIFFERENCE_RESIZED = 8.0
 class Run:
     """One run of the application: its window while it is up, then its exit."""
 
-    def __init__(self, test, environment, pedal_size=SIZES[100]):
+    def __init__(self, test, environment, arguments=(), pedal_size=SIZES[100]):
         self.test = test
         self.connection = test.connection
         self.pedal_size = pedal_size
-        self.process = subprocess.Popen([test.application], env=environment, cwd=environment["HOME"],
+        self.process = subprocess.Popen([test.application, *arguments], env=environment, cwd=environment["HOME"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.window = self.wait_for_window()
         self.bounds = None
@@ -87,7 +88,8 @@ class Run:
         deadline = time.monotonic() + SHOWN_TIMEOUT_SECONDS
         while time.monotonic() < deadline and self.process.poll() is None:
             for window in self.connection.screen().root.query_tree().children:
-                if window.get_attributes().map_state == X.IsViewable and self.title(window) == WINDOW_TITLE:
+                if window.get_attributes().map_state == X.IsViewable and self.title(window) == WINDOW_TITLE \
+                        and self.process_id(window) == self.process.pid:
                     return window
             time.sleep(POLL_SECONDS)
         self.stop()
@@ -99,6 +101,10 @@ class Run:
         # of the name passes over.
         name = window.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
         return name.value.decode() if name is not None else None
+
+    def process_id(self, window):
+        pid = window.get_full_property(self.connection.intern_atom("_NET_WM_PID"), Xatom.CARDINAL)
+        return pid.value[0] if pid is not None else None
 
     def wait_for_pedal(self):
         """The window's picture once the pedal is drawn at its bottom,
@@ -332,7 +338,7 @@ class StandaloneApplicationTest(unittest.TestCase):
         run.request_quit("close")
         self.assertEqual(run.wait_for_exit()[0], 0)
 
-        again = Run(self, environment, SIZES[125])
+        again = Run(self, environment, pedal_size=SIZES[125])
         self.assertEqual(again.window_size(), grown)
         again.request_quit("close")
         self.assertEqual(again.wait_for_exit()[0], 0)
@@ -360,6 +366,30 @@ class StandaloneApplicationTest(unittest.TestCase):
         # The state holds the parameters' single-precision values.
         parameters = state_parameters(read_settings(os.path.join(environment["HOME"], SETTINGS_IN_DEFAULT_FOLDER)))
         self.assertEqual({name: single(parameters[name]) for name in values}, {name: single(v) for name, v in values.items()})
+
+    def test_two_copies_running_at_once_keep_each_others_changes(self):
+        # One copy chooses its device on the command line, the other has its
+        # footswitch pressed; whichever quits last, both changes stay.
+        for device_copy_quits_first in (True, False):
+            with self.subTest(device_copy_quits_first=device_copy_quits_first):
+                environment = self.environment(NULL_AUDIO_DEVICE)
+                settings_file = os.path.join(environment["HOME"], SETTINGS_IN_DEFAULT_FOLDER)
+                self.run_until_quit(environment)
+                device_copy = Run(self, environment, ["--audio", "alsa"])
+                # Mapped later, so on top, where the click lands.
+                footswitch_copy = Run(self, environment)
+                footswitch_copy.wait_for_led(lit=True)
+                footswitch_copy.click(FOOTSWITCH)
+                footswitch_copy.wait_for_led(lit=False)
+
+                for run in (device_copy, footswitch_copy) if device_copy_quits_first else (footswitch_copy, device_copy):
+                    run.request_quit(signal.SIGTERM)
+                    exit_code, errors = run.wait_for_exit()
+                    self.assertEqual(exit_code, 0, errors)
+
+                settings = read_settings(settings_file)
+                self.assertEqual(settings["pedalBypassed"], "1")
+                self.assertEqual((saved_audio_setup(settings_file) or {}).get("deviceType"), "ALSA")
 
     def test_banner_shows_only_without_an_audio_device(self):
         without_device, without_errors = self.run_until_quit(self.environment(NO_AUDIO_DEVICE))

@@ -54,9 +54,23 @@ def read_settings(path):
     return {value.get("name"): value.get("val") for value in ElementTree.parse(path).getroot().iter("VALUE")}
 
 
-def write_settings(path, settings):
+def write_settings(path, settings, audio_setup=None):
+    """The values, and a device setup (attributes of the device manager's
+    own element) when one is given."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
     root = ElementTree.Element("PROPERTIES")
     for name, value in settings.items():
         ElementTree.SubElement(root, "VALUE", name=name, val=str(value))
+    if audio_setup is not None:
+        ElementTree.SubElement(ElementTree.SubElement(root, "VALUE", name="audioSetup"), "DEVICESETUP", audio_setup)
     ElementTree.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
+def saved_audio_setup(path):
+    """The device setup a settings file keeps (the device manager's own
+    element, not a value of its own), or None."""
+    for value in ElementTree.parse(path).getroot().iter("VALUE"):
+        setup = value.find("DEVICESETUP")
+        if value.get("name") == "audioSetup" and setup is not None:
+            return dict(setup.attrib)
+    return None
