@@ -94,6 +94,13 @@ vortelline_require_juce_patch(vst3-state-trailer-sizes-checked.patch
     "A size that does not fit the data"
     "every build of the plug-in needs")
 
+# A host that refuses a size the user chose leaves the pedal whole at the size
+# it has, neither cut off nor beside a bare strip.
+vortelline_require_juce_patch(vst3-refused-view-size.patch
+    modules/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp
+    "A host that refuses the new size keeps the view at the one it"
+    "every build of the plug-in needs")
+
 # On Windows every window is drawn by the software renderer, the one the
 # tests run under Wine, and painted without waiting for a vertical blank.
 if(WIN32)
