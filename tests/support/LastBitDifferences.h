@@ -11,14 +11,15 @@
 // delay: runs that differ only in the announced block size, or in where the
 // line's write position started, can round a read position differently in its
 // last bits. That may change a rare sample in its last bit, no more. Measured
-// with noise and every parameter moving: at most 4 samples in 576,000, by at
-// most 3.6e-8.
+// with noise and every parameter moving: at most 9 samples in 264,600 (one in
+// 29,000), by at most 1.2e-7; with half-scale noise 4 in 576,000, by 3.6e-8.
 namespace LastBits
 {
 // At most one sample in this many (or started part of this many) may differ,
-// by at most one unit in the last place of a full-scale sample.
-constexpr std::size_t samplesPerDifferenceAtMost = 50000;
-constexpr double largestDifference = 1.0 / (1 << 23);
+// by at most one unit in the last place of a sample of up to four times full
+// scale. The count leaves room for runs whose write positions fall elsewhere.
+constexpr std::size_t samplesPerDifferenceAtMost = 5000;
+constexpr double largestDifference = 1.0 / (1 << 22);
 
 struct Differences
 {

@@ -3,13 +3,13 @@ last bit: the chorus computes its read position from where it writes in its
 delay line, and runs that differ in the line's length (the announced block
 size) or in where they started writing can round a read position
 differently. The same bound as the C++ tests' (support/LastBitDifferences.h):
-at most one sample in 50,000 (or started part of that) may differ, by at most
-one unit in the last place of a full-scale sample."""
+at most one sample in 5,000 (or started part of that) may differ, by at most
+one unit in the last place of a sample of up to four times full scale."""
 
 import struct
 
-SAMPLES_PER_DIFFERENCE_AT_MOST = 50000
-LARGEST_DIFFERENCE = 2.0 ** -23
+SAMPLES_PER_DIFFERENCE_AT_MOST = 5000
+LARGEST_DIFFERENCE = 2.0 ** -22
 
 
 def last_bit_differences(expected, actual):
