@@ -46,8 +46,10 @@ MOUNTS = ("proc", "sys", "dev", "dev/pts")
 # hosts' questions; the package brings everything else.
 TOOLS_FOR_THE_CHECKS = ("xvfb", "xauth", "x11-utils", "lilv-utils")
 USER_NAME = "player"
-# What the application keeps of the user's, which an uninstall leaves.
-APPLICATION_SETTINGS = {"./.config", "./.config/Vortelline", "./.config/Vortelline/Vortelline.settings"}
+# What the application keeps of the user's, which an uninstall leaves: its
+# settings, and the lock that copies running at once take to save them.
+APPLICATION_SETTINGS = {"./.config", "./.config/Vortelline", "./.config/Vortelline/Vortelline.settings",
+                        "./.config/Vortelline/Vortelline.settings.lock"}
 LV2_URI = "urn:qev:vortelline"
 CLAP_PLUG_IN = "Vortelline.clap"
 PACKAGED_CLAP_FOLDER = "/usr/lib/clap"
