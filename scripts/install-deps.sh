@@ -12,8 +12,9 @@ BUILD_PACKAGES=(
     # library when it starts.
     libjack-jackd2-dev
     # The CLAP plug-in is built on the CLAP standard's C headers, which
-    # Debian carries in this package.
-    dpf-source
+    # Debian carries in this package, and the LV2 plug-in on the LV2
+    # standard's headers.
+    dpf-source lv2-dev
 )
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev clang-14 libclang-rt-14-dev
@@ -21,8 +22,9 @@ TEST_PACKAGES=(
     python3 python3-pil python3-xlib xvfb x11-apps
     # LV2 hosts: Debian's command-line ones and the library the tests' own is
     # built on; the LV2 UI test clicks through the X test extension; the LV2
-    # standard's own validator (lv2_validate runs sordi's sord_validate).
-    lilv-utils liblilv-dev libxtst-dev lv2-dev sordi
+    # standard's own validator (lv2_validate, from lv2-dev above, runs
+    # sordi's sord_validate).
+    lilv-utils liblilv-dev libxtst-dev sordi
     # The application on a JACK server of the test's own (jackd's dummy
     # driver), with jack_lsp to see its connections.
     jackd2
