@@ -149,6 +149,13 @@ class PipeWireSession:
                          f"    default.clock.quantum = {QUANTUM_FRAMES}\n"
                          f"    default.clock.min-quantum = {QUANTUM_FRAMES}\n"
                          f"    default.clock.max-quantum = {QUANTUM_FRAMES}\n}}\n")
+        # WirePlumber's Bluetooth monitor watches logind's seats, which a
+        # system without systemd (a container, a chroot) lacks, and WirePlumber
+        # quits without them; no Bluetooth takes part here.
+        bluetooth = os.path.join(home, ".config", "wireplumber", "bluetooth.lua.d")
+        os.makedirs(bluetooth)
+        with open(os.path.join(bluetooth, "51-no-bluetooth.lua"), "w") as stream:
+            stream.write("bluez_monitor.enabled = false\n")
         self.log = tempfile.TemporaryFile(mode="w+")
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                     stdout=subprocess.PIPE, stderr=self.log, text=True, env=self.base_environment())
