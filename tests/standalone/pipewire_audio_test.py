@@ -180,7 +180,9 @@ class PipeWireSession:
         if not self.bus_address:
             raise AssertionError("no session bus")
         self.server = subprocess.Popen(["pipewire"], env=self.environment(), stdout=self.log, stderr=self.log)
-        self.wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), "pipewire did not start")
+        # A killed server leaves its socket behind: the server is up once a
+        # client gets an answer, not once the socket is there.
+        self.wait_until(self.server_answers, "pipewire did not start")
         self.session_manager = subprocess.Popen(["wireplumber"], env=self.environment(), stdout=self.log,
                                                 stderr=self.log)
         for name, description, media_class in nodes:
@@ -192,6 +194,9 @@ class PipeWireSession:
                 raise AssertionError(f"pw-cli could not create {name}: {created.stderr}")
         self.wait_until(lambda: all(f"{name}:" in self.run("pw-link", "--output").stdout for name, _, _ in nodes),
                         "the virtual devices did not appear")
+
+    def server_answers(self):
+        return self.run("pw-cli", "info", "0").returncode == 0
 
     def wait_until(self, condition, failure):
         deadline = time.monotonic() + START_TIMEOUT_SECONDS
