@@ -57,9 +57,10 @@ RELEASE_PACKAGES=(
     nsis help2man python3-pil
 )
 # The Debian package is checked with lintian, and installed on minimal
-# Debian 12 and 13 systems that debootstrap builds.
+# Debian 12 and 13 systems that debootstrap builds; the Windows installer's
+# test finds its window on a virtual screen with xwininfo.
 RELEASE_TEST_PACKAGES=(
-    lintian debootstrap
+    lintian debootstrap x11-utils
 )
 
 # Linux on 64-bit ARM, cross-built: the cross compiler, QEMU's user-mode
