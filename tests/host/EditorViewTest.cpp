@@ -119,13 +119,20 @@ protected:
         return child && child->shown && child->width == width && child->height == height;
     }
 
-    // Clicks the panel for the keyboard, then goes through the menu.
+    // Clicks the panel for the keyboard, then presses the keys one at a time,
+    // at a person's pace: the menu and its submenu open and take the keyboard
+    // on the plug-in's event loop, and a key that came before them would go
+    // to the panel.
     void useThePedalsMenu (RecordingPlugFrame& frame, const std::vector<PedalOnScreen::Key>& keys)
     {
         window->clickEmbedded (barePanelX, barePanelY);
         runUntil (frame, [] { return false; }, settle);
-        window->pressKeys (keys);
-        runUntil (frame, [] { return false; }, settle);
+
+        for (const auto key : keys)
+        {
+            window->pressKeys ({ key });
+            runUntil (frame, [] { return false; }, settle);
+        }
     }
 
     std::optional<Vst::ParamID> parameterTitled (const std::string& title) const

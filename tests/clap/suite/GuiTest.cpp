@@ -193,14 +193,20 @@ protected:
         runUntil (plugin, *window, [] { return false; }, afterwards);
     }
 
-    // Clicks the panel for the keyboard, then presses the keys, letting the
-    // plug-in take each in turn.
+    // Clicks the panel for the keyboard, then presses the keys one at a time,
+    // at a person's pace: the menu and its submenu open and take the keyboard
+    // on the plug-in's event loop, and a key that came before them would go
+    // to the panel.
     void useThePedalsMenu (ClapHostedPlugin& plugin, const std::vector<PedalOnScreen::Key>& keys)
     {
         window->clickEmbedded (barePanelX, barePanelY);
         runUntil (plugin, *window, [] { return false; }, settle);
-        window->pressKeys (keys);
-        runUntil (plugin, *window, [] { return false; }, settle);
+
+        for (const auto key : keys)
+        {
+            window->pressKeys ({ key });
+            runUntil (plugin, *window, [] { return false; }, settle);
+        }
     }
 
     // Through the pedal's menu, in a host that takes the size or not.
