@@ -24,7 +24,7 @@ void Lv2ControlPorts::notifyListenersOnce (juce::AudioProcessorParameter& parame
 {
     const auto value = parameter.getValue();
 
-    for (const auto passing : { value < toggledThreshold ? 1.0f : 0.0f, value })
+    for (const auto passing : { value < Lv2PortLayout::toggledThreshold ? 1.0f : 0.0f, value })
     {
         parameter.setValue (passing);
         parameter.sendValueChangedMessageToListeners (passing);
@@ -104,7 +104,7 @@ void Lv2ControlPorts::takeEnabled() noexcept
     if (enabled == nullptr || bypass == nullptr || ! std::isfinite (*enabled))
         return;
 
-    const auto isEnabled = *enabled >= toggledThreshold;
+    const auto isEnabled = *enabled >= Lv2PortLayout::toggledThreshold;
 
     if (enabledTaken == isEnabled)
         return;
@@ -118,7 +118,7 @@ void Lv2ControlPorts::takeFreeWheeling() noexcept
     if (freeWheeling == nullptr || ! std::isfinite (*freeWheeling))
         return;
 
-    const auto isFreeWheeling = *freeWheeling >= toggledThreshold;
+    const auto isFreeWheeling = *freeWheeling >= Lv2PortLayout::toggledThreshold;
 
     if (freeWheelingTaken == isFreeWheeling)
         return;

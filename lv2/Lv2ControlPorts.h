@@ -46,8 +46,6 @@ private:
     void takeEnabled() noexcept;
     void takeFreeWheeling() noexcept;
 
-    static constexpr float toggledThreshold = 0.5f;
-
     juce::AudioProcessor& processor;
     std::vector<ParameterPort> parameterPorts;
     bool restoredSinceLastRun = false;

@@ -16,7 +16,6 @@ namespace
 {
 // Control ports take plain floats (the host's protocol 0).
 constexpr uint32_t floatProtocol = 0;
-constexpr float toggledThreshold = 0.5f;
 } // namespace
 
 // Hands one parameter's changes in the editor to the host, as writes to its
@@ -41,7 +40,7 @@ public:
         if (! std::isfinite (portValue))
             return;
 
-        const auto normalised = inverted ? (portValue >= toggledThreshold ? 0.0f : 1.0f) : parameter.convertTo0to1 (portValue);
+        const auto normalised = inverted ? Lv2PortLayout::turnedRound (portValue) : parameter.convertTo0to1 (portValue);
 
         if (juce::approximatelyEqual (normalised, parameter.getValue()))
             return;
@@ -56,7 +55,7 @@ private:
         if (takingHostValue || ! juce::MessageManager::existsAndIsCurrentThread())
             return;
 
-        const auto portValue = inverted ? (normalised >= toggledThreshold ? 0.0f : 1.0f) : parameter.convertFrom0to1 (normalised);
+        const auto portValue = inverted ? Lv2PortLayout::turnedRound (normalised) : parameter.convertFrom0to1 (normalised);
         host.write (host.controller, port, sizeof (float), floatProtocol, &portValue);
     }
 

@@ -25,6 +25,15 @@ struct Lv2PortLayout
 
     static constexpr uint32_t numChannels = 2;
 
+    // A toggled port, and the bypass parameter, is on from half way up.
+    static constexpr float toggledThreshold = 0.5f;
+
+    // The enabled port is the bypass parameter turned round, either way.
+    static constexpr float turnedRound (float value) noexcept
+    {
+        return value >= toggledThreshold ? 0.0f : 1.0f;
+    }
+
     static constexpr uint32_t portOfParameter (int parameterIndex) noexcept
     {
         return firstParameter + (uint32_t) parameterIndex;

@@ -36,10 +36,7 @@ std::unique_ptr<juce::XmlElement> StartingAudioSetup::choose (const StandaloneOp
         const auto* jack = findType (types, jackSystem);
 
         if (saved == nullptr && jack != nullptr && hasDevices (*jack))
-        {
-            const auto devices = defaultDevicesOf (*jack);
-            return setupOf (jackSystem, devices.input, devices.output);
-        }
+            return defaultSetupOf (*jack);
 
         return nullptr;
     }
@@ -68,10 +65,7 @@ std::unique_ptr<juce::XmlElement> StartingAudioSetup::choose (const StandaloneOp
     }
 
     if (options.device.isEmpty())
-    {
-        const auto devices = defaultDevicesOf (*type);
-        return setupOf (type->getTypeName(), devices.input, devices.output);
-    }
+        return defaultSetupOf (*type);
 
     auto setup = setupWithDevice (*type, options.device, error);
 
@@ -177,6 +171,12 @@ std::unique_ptr<juce::XmlElement> StartingAudioSetup::listedPartOf (const juce::
     part->setAttribute (inputAttribute, listed.input);
     part->setAttribute (outputAttribute, listed.output);
     return part;
+}
+
+std::unique_ptr<juce::XmlElement> StartingAudioSetup::defaultSetupOf (const juce::AudioIODeviceType& type)
+{
+    const auto devices = defaultDevicesOf (type);
+    return setupOf (type.getTypeName(), devices.input, devices.output);
 }
 
 StartingAudioSetup::DeviceNames StartingAudioSetup::defaultDevicesOf (const juce::AudioIODeviceType& type)

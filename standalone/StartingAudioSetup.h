@@ -70,6 +70,7 @@ private:
     static juce::AudioIODeviceType* findTypeListing (const juce::OwnedArray<juce::AudioIODeviceType>& types,
                                                      const juce::String& device);
     static DeviceNames defaultDevicesOf (const juce::AudioIODeviceType& type);
+    static std::unique_ptr<juce::XmlElement> defaultSetupOf (const juce::AudioIODeviceType& type);
     static std::unique_ptr<juce::XmlElement> setupWithDevice (const juce::AudioIODeviceType& type,
                                                               const juce::String& device,
                                                               juce::String& error);
