@@ -13,9 +13,9 @@
 // A VST3 editor view in a top-level window of the host's own, as a Windows
 // host shows it: the view attached to the window's HWND, on the thread that
 // runs the message loop, in a process that scales its windows to each
-// display itself (per-monitor DPI aware), as DAWs do. The window sits borderless at the screen's top-left
-// corner, so that the screen's corner shows the editor alone, and takes the
-// size the view asks its frame for.
+// display itself (per-monitor DPI aware), as DAWs do. The window sits
+// borderless at the screen's top-left corner, so that the screen's corner
+// shows the editor alone, and takes the size the view asks its frame for.
 class Vst3EditorWindow
 {
 public:
